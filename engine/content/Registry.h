@@ -1,0 +1,116 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/content/DataAsset.h"
+
+namespace engine {
+
+// The argument of a control binding (a button's click calling a named operation).
+struct ControlArg {
+    enum class Kind { None, Int, Float, String, Bool } kind = Kind::None;
+    int i = 0;
+    float f = 0;
+    std::string s;
+    bool b = false;
+};
+
+// Every component and data-asset type that content may name, with its settings (Reflect) and the operations
+// that control bindings may call.
+class Registry {
+public:
+    using Method = std::function<void(Component&, const ControlArg&)>;
+    struct ComponentEntry {
+        std::string name;
+        std::type_index type{typeid(void)};
+        std::function<std::unique_ptr<Component>()> make;
+        std::map<std::string, Method, std::less<>> methods;
+        bool singlePerObject = false;
+    };
+    struct AssetEntry {
+        std::string name;
+        std::type_index type{typeid(void)};
+        std::function<std::shared_ptr<DataAsset>()> make;
+    };
+
+    template <class T>
+    class ComponentBuilder {
+    public:
+        explicit ComponentBuilder(ComponentEntry& e) : e_(&e) {}
+        ComponentBuilder& Method(std::string name, void (T::*m)()) {
+            e_->methods[std::move(name)] = [m](Component& c, const ControlArg&) { (static_cast<T&>(c).*m)(); };
+            return *this;
+        }
+        ComponentBuilder& Method(std::string name, void (T::*m)(int)) {
+            e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.i); };
+            return *this;
+        }
+        ComponentBuilder& Method(std::string name, void (T::*m)(bool)) {
+            e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.b); };
+            return *this;
+        }
+        ComponentBuilder& Method(std::string name, void (T::*m)(float)) {
+            e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.f); };
+            return *this;
+        }
+        ComponentBuilder& Method(std::string name, std::function<void(T&, const ControlArg&)> fn) {
+            e_->methods[std::move(name)] = [fn](Component& c, const ControlArg& a) { fn(static_cast<T&>(c), a); };
+            return *this;
+        }
+        // At most one of this component on an object (content that adds a second is refused).
+        ComponentBuilder& SinglePerObject() {
+            e_->singlePerObject = true;
+            return *this;
+        }
+
+    private:
+        ComponentEntry* e_;
+    };
+
+    static Registry& Instance();
+
+    template <class T>
+    ComponentBuilder<T> RegisterComponent(std::string name) {
+        auto& e = components_[name];
+        e.name = name;
+        e.type = std::type_index(typeid(T));
+        e.make = [] { return std::make_unique<T>(); };
+        byType_[e.type] = &e;
+        return ComponentBuilder<T>(e);
+    }
+    template <class T>
+    void RegisterAsset(std::string name) {
+        auto& e = assets_[name];
+        e.name = name;
+        e.type = std::type_index(typeid(T));
+        e.make = [] { return std::make_shared<T>(); };
+    }
+
+    const ComponentEntry* FindComponent(std::string_view name) const;
+    const ComponentEntry* FindComponentFor(const Component& c) const;
+    const AssetEntry* FindAsset(std::string_view name) const;
+    std::vector<std::string> ComponentNames() const;
+
+private:
+    std::map<std::string, ComponentEntry, std::less<>> components_;
+    std::map<std::type_index, ComponentEntry*> byType_;
+    std::map<std::string, AssetEntry, std::less<>> assets_;
+};
+
+}  // namespace engine
+
+#define ENGINE_CAT2(a, b) a##b
+#define ENGINE_CAT(a, b) ENGINE_CAT2(a, b)
+// In the component's .cpp: ENGINE_REGISTER_COMPONENT(Kingdom); or with operations:
+//   ENGINE_REGISTER_COMPONENT(SettingsPopup).Method("Close", &SettingsPopup::Close);
+#define ENGINE_REGISTER_COMPONENT(T) \
+    [[maybe_unused]] static auto ENGINE_CAT(engineRegistration_, __LINE__) = ::engine::Registry::Instance().RegisterComponent<T>(#T)
+#define ENGINE_REGISTER_ASSET(T)                                                   \
+    [[maybe_unused]] static const bool ENGINE_CAT(engineAssetRegistration_, __LINE__) = \
+        (::engine::Registry::Instance().RegisterAsset<T>(#T), true)

@@ -1,0 +1,52 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/routines/Invoker.h"
+#include "engine/routines/Routine.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+const std::string& Component::name() const { return gameObject_->name; }
+bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+
+void Component::SetEnabled(bool value) {
+    if (enabled_ == value || !IsAlive()) return;
+    enabled_ = value;
+    World::EnabledChanged(*this, value);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+
+std::string Component::TypeName() const {
+    std::string n = DemangledName(typeid(*this));
+    const auto pos = n.rfind("::");
+    return pos == std::string::npos ? n : n.substr(pos + 2);
+}
+
+RoutineHandle Component::StartCoroutine(Routine routine) {
+    if (!IsAlive() || !gameObject_->activeInHierarchy()) {
+        // The engine refuses routines on inactive objects; the coroutine frame is dropped unstarted.
+        return {};
+    }
+    return Routines::Start(this, std::move(routine));
+}
+void Component::StopCoroutine(const RoutineHandle& handle) { Routines::Stop(handle); }
+void Component::StopAllCoroutines() { Routines::StopAll(this); }
+
+void Component::Invoke(std::string methodName, float delaySeconds, std::function<void()> call) {
+    Invoker::Schedule(this, std::move(methodName), delaySeconds, 0, std::move(call));
+}
+void Component::InvokeRepeating(std::string methodName, float delaySeconds, float repeatRate,
+                                std::function<void()> call) {
+    Invoker::Schedule(this, std::move(methodName), delaySeconds, repeatRate, std::move(call));
+}
+void Component::CancelInvoke() { Invoker::Cancel(this); }
+void Component::CancelInvoke(std::string_view methodName) { Invoker::Cancel(this, methodName); }
+bool Component::IsInvoking(std::string_view methodName) const { return Invoker::IsPending(this, methodName); }
+
+}  // namespace engine

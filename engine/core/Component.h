@@ -1,0 +1,103 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider2D;
+class Reflector;
+class Routine;
+class RoutineHandle;
+
+// Base of every behaviour. The engine calls the entry points below through its fault guard; a throw from one
+// is logged with the object and component named, and the frame goes on.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool isActiveAndEnabled() const;
+    bool HasStarted() const { return started_; }
+    bool HasAwoken() const { return awoken_; }
+
+    template <class T>
+    Ref<T> GetComponent() const;
+    template <class T>
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    Ref<T> GetComponentInParent() const;
+    bool CompareTag(std::string_view tag) const;
+
+    // Engine entry points.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    // Level-tool hooks: settings changed, and gizmo drawing.
+    virtual void OnValidate() {}
+    virtual void OnDrawGizmos() {}
+
+    // Settings, read from and written to content through the registry.
+    virtual void Reflect(Reflector& /*r*/) {}
+    virtual std::string TypeName() const;
+
+    // Routines owned by this component: they stop when its object is deactivated or destroyed.
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(const RoutineHandle& handle);
+    void StopAllCoroutines();
+
+    // Delayed calls by name, bound to this component; they go when it is destroyed.
+    void Invoke(std::string methodName, float delaySeconds, std::function<void()> call);
+    void InvokeRepeating(std::string methodName, float delaySeconds, float repeatRate, std::function<void()> call);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view methodName);
+    bool IsInvoking(std::string_view methodName) const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend struct ComponentAccess;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroying_ = false;
+};
+
+}  // namespace engine
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+template <class T>
+Ref<T> Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+Ref<T> Component::GetComponentInParent() const {
+    return gameObject_->GetComponentInParent<T>();
+}
+}  // namespace engine

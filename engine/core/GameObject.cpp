@@ -1,0 +1,74 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+GameObject::GameObject(std::string n) : name(std::move(n)) {
+    auto t = std::make_unique<Transform>();
+    t->gameObject_ = this;
+    transform_ = t.get();
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() = default;
+
+Component& GameObject::Attach(std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    ref.gameObject_ = this;
+    components_.push_back(std::move(c));
+    World::ComponentAttached(ref);
+    return ref;
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value || !IsAlive()) return;
+    activeSelf_ = value;
+    RefreshActiveInHierarchy(true);
+}
+
+void GameObject::RefreshActiveInHierarchy(bool notify) {
+    const Transform* p = transform_->parent();
+    const bool now = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (notify) World::ActivationChanged(*this, now);
+    // Copy: callbacks may re-parent children.
+    const std::vector<Transform*> kids = transform_->children();
+    for (Transform* child : kids)
+        if (child->IsAlive() && child->parent() == transform_) child->gameObject().RefreshActiveInHierarchy(notify);
+}
+
+GameObject& CreateGameObject(std::string name, Transform* parent) {
+    Scene& scene = parent && parent->gameObject().scene() ? *parent->gameObject().scene()
+                                                         : SceneManager::GetActiveScene();
+    auto go = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *go;
+    ref.scene_ = &scene;
+    scene.objects_.push_back(std::move(go));
+    if (parent) ref.transform().SetParent(parent, false);
+    return ref;
+}
+
+void Destroy(GameObject& go, float delaySeconds) { World::QueueDestroy(go, delaySeconds); }
+void Destroy(Component& c) {
+    if (auto* t = dynamic_cast<Transform*>(&c)) {
+        World::QueueDestroy(t->gameObject(), 0);
+        return;
+    }
+    World::QueueDestroy(c);
+}
+void DestroyImmediate(GameObject& go) { World::DestroyNow(go); }
+void DestroyImmediate(Component& c) { World::DestroyNow(c); }
+
+void DontDestroyOnLoad(GameObject& go) {
+    GameObject& root = go.transform().root().gameObject();
+    Scene& persistent = SceneManager::PersistentScene();
+    if (root.scene() == &persistent) return;
+    SceneManager::MoveToScene(root, persistent);
+}
+
+}  // namespace engine

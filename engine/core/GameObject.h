@@ -1,0 +1,127 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+
+class Component;
+class Transform;
+class Scene;
+
+class GameObject : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool value);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool IsPendingDestroy() const { return pendingDestroy_; }
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    Component& AddComponentRaw(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+
+    template <class T>
+    Ref<T> GetComponent() const {
+        for (const auto& c : components_)
+            if (c->IsAlive())
+                if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+        return {};
+    }
+    template <class T>
+    std::vector<Ref<T>> GetComponents() const {
+        std::vector<Ref<T>> out;
+        for (const auto& c : components_)
+            if (c->IsAlive())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
+        return out;
+    }
+    template <class T>
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    Ref<T> GetComponentInParent() const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class World;
+    friend class Scene;
+    friend class Transform;
+    friend class SceneManager;
+    friend GameObject& CreateGameObject(std::string, Transform*);
+    Component& Attach(std::unique_ptr<Component> c);
+    void RefreshActiveInHierarchy(bool notify);
+
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform* transform_ = nullptr;
+    Scene* scene_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool pendingDestroy_ = false;
+};
+
+// Creates an empty object in the active scene (under `parent` when given, keeping local values at zero).
+GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+
+// Deferred destruction at the end of the frame; a delay schedules it later.
+void Destroy(GameObject& go, float delaySeconds = 0);
+void Destroy(Component& c);
+// At once: OnDisable and OnDestroy run now, handles test as none from here on.
+void DestroyImmediate(GameObject& go);
+void DestroyImmediate(Component& c);
+// Keeps a root object (and its children) across scene loads.
+void DontDestroyOnLoad(GameObject& go);
+
+}  // namespace engine
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+template <class T>
+Ref<T> GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return {};
+    if (auto r = GetComponent<T>()) return r;
+    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
+        if (auto r = transform_->GetChild(i).gameObject().template GetComponentInChildren<T>(includeInactive)) return r;
+    }
+    return {};
+}
+template <class T>
+std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Ref<T>> out;
+    if (!includeInactive && !activeInHierarchy_) return out;
+    for (auto& r : GetComponents<T>()) out.push_back(r);
+    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
+        for (auto& r : transform_->GetChild(i).gameObject().template GetComponentsInChildren<T>(includeInactive))
+            out.push_back(r);
+    }
+    return out;
+}
+template <class T>
+Ref<T> GameObject::GetComponentInParent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (auto r = t->gameObject().template GetComponent<T>()) return r;
+    return {};
+}
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+#include <exception>
+#include <string_view>
+
+namespace engine {
+
+class Component;
+
+namespace detail {
+void ReportFault(std::string_view what, const Component* c, const char* message);
+}
+
+// The one fault guard: runs `call`, and on an exception logs one line naming the entry point (and the object
+// and component when given), then returns false so the caller goes on with the next call.
+template <class F>
+bool Guarded(std::string_view what, F&& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        detail::ReportFault(what, nullptr, e.what());
+    } catch (...) {
+        detail::ReportFault(what, nullptr, "unknown exception");
+    }
+    return false;
+}
+template <class F>
+bool Guarded(const Component& c, std::string_view what, F&& call) {
+    try {
+        call();
+        return true;
+    } catch (const std::exception& e) {
+        detail::ReportFault(what, &c, e.what());
+    } catch (...) {
+        detail::ReportFault(what, &c, "unknown exception");
+    }
+    return false;
+}
+
+// Faults caught since start (tests and the headless summary read it).
+int FaultCount();
+
+}  // namespace engine

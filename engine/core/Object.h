@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+// Shared liveness flag: every Object owns one, every Ref holds a copy. When the object is destroyed the flag
+// drops, so handles to it test as none while the memory itself is never touched through them.
+struct Liveness {
+    bool alive = true;
+    std::uint64_t id = 0;
+};
+using LifeToken = std::shared_ptr<Liveness>;
+
+class MissingReference : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const LifeToken& life() const { return life_; }
+    std::uint64_t GetInstanceID() const { return life_->id; }
+    bool IsAlive() const { return life_->alive; }
+
+protected:
+    friend class World;
+    void MarkDestroyed() { life_->alive = false; }
+
+private:
+    LifeToken life_;
+};
+
+}  // namespace engine

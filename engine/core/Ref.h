@@ -1,0 +1,79 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+std::string DemangledName(const std::type_info& t);
+
+// A weak handle to an engine object or to one of its interfaces. `if (ref)` is the engine's null test: a
+// destroyed object counts as none. `ref->` on an empty or dead handle throws MissingReference, which the
+// frame loop's guard logs. Two handles are equal when they name the same object, alive or not.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}  // NOLINT
+    Ref(T* p) { Reset(p); }  // NOLINT
+    Ref(T& p) { Reset(&p); }  // NOLINT
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(const Ref<U>& o) : life_(o.token()), ptr_(o.Raw()) {}  // NOLINT
+
+    explicit operator bool() const { return ptr_ && life_ && life_->alive; }
+    T* Get() const { return *this ? ptr_ : nullptr; }
+    T* operator->() const { return &Checked(); }
+    T& operator*() const { return Checked(); }
+    T& Checked() const {
+        if (!*this) throw MissingReference("missing reference to " + DemangledName(typeid(T)));
+        return *ptr_;
+    }
+
+    // Downcast (or cross-cast to an interface); none when the object is of another type or dead.
+    template <class U>
+    Ref<U> As() const {
+        if (!*this) return {};
+        U* u = dynamic_cast<U*>(ptr_);
+        return u ? Ref<U>(u) : Ref<U>();
+    }
+
+    // Identity, whether or not the object still lives.
+    const LifeToken& token() const { return life_; }
+    T* Raw() const { return ptr_; }
+    bool IsSameAs(const Ref& o) const { return life_ == o.life_ && ptr_ == o.ptr_; }
+    void Reset(T* p = nullptr) {
+        ptr_ = p;
+        life_ = nullptr;
+        if (!p) return;
+        if constexpr (std::is_base_of_v<Object, T>) {
+            life_ = static_cast<const Object*>(p)->life();
+        } else {
+            if (auto* o = dynamic_cast<const Object*>(p)) life_ = o->life();
+        }
+        if (!life_) ptr_ = nullptr;
+    }
+
+    template <class U>
+    bool operator==(const Ref<U>& o) const {
+        return life_ == o.token() && (ptr_ == nullptr) == (o.Raw() == nullptr);
+    }
+    bool operator==(std::nullptr_t) const { return !*this; }
+
+private:
+    LifeToken life_;
+    T* ptr_ = nullptr;
+};
+
+}  // namespace engine
+
+template <class T>
+struct std::hash<engine::Ref<T>> {
+    std::size_t operator()(const engine::Ref<T>& r) const noexcept {
+        return std::hash<const void*>()(r.token().get());
+    }
+};

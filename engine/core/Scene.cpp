@@ -1,0 +1,159 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+struct SceneState {
+    std::shared_ptr<SceneSource> source;
+    std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    std::unique_ptr<Scene> active = std::make_unique<Scene>("Untitled", -1);
+    int pendingIndex = -1;
+    std::shared_ptr<AsyncOperation> pendingOp;
+    bool pendingReady = false;
+};
+SceneState& S() {
+    static SceneState s;
+    return s;
+}
+
+void Unload(Scene& scene) {
+    // Roots are destroyed at once, each with its subtree; handles to them test as none from here on.
+    for (GameObject* root : scene.GetRootGameObjects())
+        if (root->IsAlive()) DestroyImmediate(*root);
+}
+}  // namespace
+
+std::function<void(Scene&)> SceneManager::onSceneLoaded;
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> roots;
+    for (const auto& go : objects_)
+        if (go->IsAlive() && !go->transform().parent()) roots.push_back(go.get());
+    return roots;
+}
+
+GameObject* Scene::FindObject(std::string_view n) const {
+    for (const auto& go : objects_)
+        if (go->IsAlive() && go->name == n) return go.get();
+    return nullptr;
+}
+
+void SceneManager::SetSource(std::shared_ptr<SceneSource> source) { S().source = std::move(source); }
+SceneSource* SceneManager::source() { return S().source.get(); }
+Scene& SceneManager::GetActiveScene() { return *S().active; }
+Scene& SceneManager::PersistentScene() { return *S().persistent; }
+std::vector<Scene*> SceneManager::LoadedScenes() { return {S().active.get(), S().persistent.get()}; }
+int SceneManager::sceneCountInBuildSettings() { return S().source ? S().source->SceneCount() : 0; }
+
+void SceneManager::LoadScene(int buildIndex) {
+    S().pendingIndex = buildIndex;
+    S().pendingOp = std::make_shared<AsyncOperation>();
+    S().pendingReady = true;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncOperation>();
+    if (!S().source || buildIndex < 0 || buildIndex >= S().source->SceneCount()) {
+        Log::Error("no scene with build index " + std::to_string(buildIndex));
+        op->isDone = true;
+        return op;
+    }
+    S().source->Prepare(buildIndex);
+    S().pendingIndex = buildIndex;
+    S().pendingOp = op;
+    S().pendingReady = false;  // reports 0.9 from the next activation point on
+    return op;
+}
+
+bool SceneManager::HasPendingLoad() { return S().pendingIndex >= 0; }
+
+void SceneManager::ProcessPendingActivation() {
+    if (S().pendingIndex < 0) return;
+    auto op = S().pendingOp;
+    if (!S().pendingReady) {
+        S().pendingReady = true;
+        if (op) op->progress = 0.9f;
+        return;
+    }
+    if (op && !op->allowSceneActivation) {
+        op->progress = 0.9f;
+        return;
+    }
+    const int index = S().pendingIndex;
+    S().pendingIndex = -1;
+    S().pendingOp = nullptr;
+    LoadSceneNow(index);
+    if (op) {
+        op->progress = 1;
+        op->isDone = true;
+    }
+}
+
+void SceneManager::LoadSceneNow(int buildIndex) {
+    if (!S().source || buildIndex < 0 || buildIndex >= S().source->SceneCount()) {
+        Log::Error("no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
+    Unload(*S().active);
+    S().active->loaded_ = false;
+    // The old scene's memory stays in the grave until the end of the frame; the new scene replaces it.
+    auto old = std::move(S().active);
+    S().active = std::make_unique<Scene>(S().source->SceneName(buildIndex), buildIndex);
+    {
+        CreationBatch batch;
+        S().source->Build(buildIndex, *S().active);
+    }
+    static std::vector<std::unique_ptr<Scene>> retired;
+    retired.clear();
+    retired.push_back(std::move(old));
+    if (onSceneLoaded) onSceneLoaded(*S().active);
+}
+
+Scene& SceneManager::CreateEmptyScene(std::string name, int buildIndex) {
+    if (S().active) Unload(*S().active);
+    static std::vector<std::unique_ptr<Scene>> retired;
+    retired.clear();
+    retired.push_back(std::move(S().active));
+    S().active = std::make_unique<Scene>(std::move(name), buildIndex);
+    return *S().active;
+}
+
+void SceneManager::MoveToScene(GameObject& go, Scene& target) {
+    std::vector<GameObject*> subtree;
+    std::vector<Transform*> stack{&go.transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        subtree.push_back(&t->gameObject());
+        for (Transform* c : t->children()) stack.push_back(c);
+    }
+    for (GameObject* g : subtree) {
+        Scene* from = g->scene();
+        if (!from || from == &target) continue;
+        auto& objs = from->objects_;
+        for (auto it = objs.begin(); it != objs.end(); ++it) {
+            if (it->get() == g) {
+                g->scene_ = &target;
+                target.objects_.push_back(std::move(*it));
+                objs.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void SceneManager::Reset() {
+    Unload(*S().persistent);
+    Unload(*S().active);
+    S().pendingIndex = -1;
+    S().pendingOp = nullptr;
+    World::RunDeferredDestruction();
+    S().persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    S().active = std::make_unique<Scene>("Untitled", -1);
+    onSceneLoaded = nullptr;
+}
+
+}  // namespace engine

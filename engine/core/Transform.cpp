@@ -1,0 +1,138 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+void Transform::SetPosition(const Vector3& world) {
+    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+float Transform::rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
+
+void Transform::SetRotationZ(float worldDegrees) {
+    localRotationZ = parent_ ? worldDegrees - parent_->rotationZ() : worldDegrees;
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+    const Vector3 s = lossyScale();
+    const Vector2 r = math::Rotate({local.x * s.x, local.y * s.y}, rotationZ());
+    const Vector3 p = position();
+    return {p.x + r.x, p.y + r.y, p.z + local.z * s.z};
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    const Vector3 p = position();
+    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -rotationZ());
+    const Vector3 s = lossyScale();
+    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
+}
+
+Vector2 Transform::up() const { return math::Rotate({0, 1}, rotationZ()); }
+Vector2 Transform::right() const { return math::Rotate({1, 0}, rotationZ()); }
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+Transform& Transform::GetChild(std::size_t i) const {
+    if (i >= children_.size())
+        throw std::out_of_range("child index " + std::to_string(i) + " out of range on '" + name() + "'");
+    return *children_[i];
+}
+
+std::size_t Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    const auto& sib = parent_->children_;
+    return static_cast<std::size_t>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void Transform::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    std::erase(sib, this);
+    sib.push_back(this);
+}
+
+void Transform::SetAsFirstSibling() {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    std::erase(sib, this);
+    sib.insert(sib.begin(), this);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const auto slash = path.find('/');
+    const std::string_view head = path.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->IsAlive() && c->gameObject().name == head)
+            return slash == std::string_view::npos ? c : c->Find(path.substr(slash + 1));
+    }
+    return nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+void Transform::DetachFromParent() {
+    if (!parent_) return;
+    std::erase(parent_->children_, this);
+    parent_ = nullptr;
+}
+
+bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return true;
+    if (newParent && newParent->IsChildOf(*this)) {
+        Log::Warning("cannot parent '" + name() + "' under its own child '" + newParent->name() + "'");
+        return false;
+    }
+    const Vector3 worldPos = position();
+    const float worldRot = rotationZ();
+    const Vector3 worldScale = lossyScale();
+    DetachFromParent();
+    if (newParent) {
+        parent_ = newParent;
+        newParent->children_.push_back(this);
+        // An object joins its new parent's scene.
+        Scene* target = newParent->gameObject().scene();
+        if (target && target != gameObject().scene()) SceneManager::MoveToScene(gameObject(), *target);
+    }
+    if (worldPositionStays) {
+        SetPosition(worldPos);
+        SetRotationZ(worldRot);
+        const Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+        localScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    gameObject().RefreshActiveInHierarchy(true);
+    return true;
+}
+
+}  // namespace engine
+
+#include "engine/content/Reflect.h"
+
+namespace engine {
+void Transform::Reflect(Reflector& r) {
+    r.Field("localPosition", localPosition);
+    r.Field("localRotationZ", localRotationZ);
+    r.Field("localScale", localScale);
+}
+}  // namespace engine

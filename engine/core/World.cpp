@@ -1,0 +1,290 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/routines/Invoker.h"
+#include "engine/routines/Routine.h"
+
+namespace engine {
+namespace {
+struct State {
+    int batchDepth = 0;
+    std::vector<Component*> pendingCreation;  // attached inside a batch, not yet awoken
+    std::vector<Component*> startQueue;
+    std::vector<Component*> live;  // every awoken component, in creation order
+    struct Timed {
+        GameObject* go;
+        LifeToken life;
+        double due;
+    };
+    std::vector<Timed> destroyObjects;
+    std::vector<std::pair<Component*, LifeToken>> destroyComponents;
+    std::vector<std::unique_ptr<GameObject>> graveObjects;
+    std::vector<std::unique_ptr<Component>> graveComponents;
+    bool liveDirty = false;
+};
+State& S() {
+    static State s;
+    return s;
+}
+
+bool Alive(const Component* c) { return c->IsAlive(); }
+
+void QueueStart(Component& c) {
+    if (c.HasStarted()) return;
+    S().startQueue.push_back(&c);
+}
+
+void AwakeAndEnable(Component& c);
+
+template <class Fn>
+void ForLive(Fn&& fn) {
+    // Index loop over a growing vector: components created during the pass are appended and skipped
+    // (their Start comes first, next frame), and dead ones are skipped.
+    auto& live = S().live;
+    const std::size_t n = live.size();
+    for (std::size_t i = 0; i < n && i < live.size(); ++i) {
+        Component* c = live[i];
+        if (!Alive(c) || !c->HasStarted() || !c->isActiveAndEnabled()) continue;
+        fn(*c);
+    }
+}
+}  // namespace
+
+// Friend access helpers.
+struct ComponentAccess {
+    static bool& awoken(Component& c) { return c.awoken_; }
+    static bool& started(Component& c) { return c.started_; }
+    static bool& destroying(Component& c) { return c.destroying_; }
+};
+
+namespace {
+void AwakeAndEnable(Component& c) {
+    if (!Alive(&c) || !c.gameObject().activeInHierarchy()) return;
+    if (!ComponentAccess::awoken(c)) {
+        ComponentAccess::awoken(c) = true;
+        S().live.push_back(&c);
+        Guarded(c, "Awake", [&] { c.Awake(); });
+    }
+    if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
+        Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+        QueueStart(c);
+    }
+}
+}  // namespace
+
+void World::BeginCreation() { ++S().batchDepth; }
+
+void World::EndCreation() {
+    if (--S().batchDepth > 0) return;
+    auto pending = std::move(S().pendingCreation);
+    S().pendingCreation.clear();
+    for (Component* c : pending) AwakeAndEnable(*c);
+}
+
+void World::ComponentAttached(Component& c) {
+    if (S().batchDepth > 0) {
+        S().pendingCreation.push_back(&c);
+        return;
+    }
+    AwakeAndEnable(c);
+}
+
+void World::ActivationChanged(GameObject& go, bool nowActive) {
+    // Called for each object whose activeInHierarchy flipped, parents before children.
+    for (const auto& up : go.components()) {
+        Component& c = *up;
+        if (!Alive(&c)) continue;
+        if (nowActive) {
+            if (S().batchDepth > 0 && !ComponentAccess::awoken(c)) continue;  // the batch will awaken it
+            AwakeAndEnable(c);
+        } else if (ComponentAccess::awoken(c)) {
+            if (c.enabled()) Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+            Routines::StopAll(&c);
+        }
+    }
+}
+
+void World::EnabledChanged(Component& c, bool nowEnabled) {
+    if (!c.gameObject().activeInHierarchy() || !ComponentAccess::awoken(c)) {
+        if (nowEnabled && S().batchDepth == 0 && c.gameObject().activeInHierarchy()) AwakeAndEnable(c);
+        return;
+    }
+    if (nowEnabled) {
+        Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+        QueueStart(c);
+    } else {
+        Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void World::RunStarts() {
+    auto queue = std::move(S().startQueue);
+    S().startQueue.clear();
+    for (Component* c : queue) {
+        if (!Alive(c) || c->HasStarted()) continue;
+        if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
+        ComponentAccess::started(*c) = true;
+        Guarded(*c, "Start", [&] { c->Start(); });
+    }
+}
+
+void World::RunFixedUpdates() {
+    ForLive([](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+}
+void World::RunUpdates() {
+    ForLive([](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
+}
+void World::RunLateUpdates() {
+    ForLive([](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
+}
+
+void World::DrawGizmos() {
+    auto& live = S().live;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        Component* c = live[i];
+        if (Alive(c) && c->isActiveAndEnabled()) Guarded(*c, "OnDrawGizmos", [&] { c->OnDrawGizmos(); });
+    }
+}
+
+void World::CallOnValidateAll(Scene& scene) {
+    for (const auto& go : scene.objects())
+        for (const auto& c : go->components())
+            if (Alive(c.get())) Guarded(*c, "OnValidate", [&] { c->OnValidate(); });
+}
+
+void World::QueueDestroy(GameObject& go, float delay) {
+    if (!go.IsAlive()) return;
+    if (delay <= 0) go.pendingDestroy_ = true;
+    S().destroyObjects.push_back({&go, go.life(), Time::timeAsDouble() + std::max(0.f, delay)});
+}
+
+void World::QueueDestroy(Component& c) {
+    if (!c.IsAlive()) return;
+    S().destroyComponents.emplace_back(&c, c.life());
+}
+
+namespace {
+void TearDownComponent(Component& c) {
+    if (ComponentAccess::destroying(c)) return;
+    ComponentAccess::destroying(c) = true;
+    if (ComponentAccess::awoken(c)) {
+        if (c.enabled() && c.gameObject().activeInHierarchy()) Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+        Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+    }
+    Routines::StopAll(&c);
+    Invoker::Cancel(&c);
+}
+}  // namespace
+
+
+void World::DestroyNow(Component& c) {
+    if (!c.IsAlive()) return;
+    if (dynamic_cast<Transform*>(&c)) {
+        Log::Warning("a Transform cannot be destroyed on its own; destroy its object");
+        return;
+    }
+    TearDownComponent(c);
+    c.MarkDestroyed();
+    S().liveDirty = true;
+    GameObject& go = c.gameObject();
+    auto& comps = go.components_;
+    for (auto it = comps.begin(); it != comps.end(); ++it) {
+        if (it->get() == &c) {
+            Bury(std::move(*it));
+            comps.erase(it);
+            break;
+        }
+    }
+}
+
+void World::DestroyNow(GameObject& go) {
+    if (!go.IsAlive()) return;
+    // Children first are torn down together with the parent: OnDisable/OnDestroy for the whole subtree,
+    // then the handles die and the memory waits in the grave until the end of the frame.
+    std::vector<GameObject*> subtree;
+    std::vector<Transform*> stack{&go.transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        subtree.push_back(&t->gameObject());
+        for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+    }
+    for (GameObject* g : subtree)
+        for (const auto& c : g->components()) TearDownComponent(*c);
+    go.transform().DetachFromParent();
+    for (GameObject* g : subtree) {
+        for (const auto& c : g->components()) c->MarkDestroyed();
+        g->MarkDestroyed();
+    }
+    S().liveDirty = true;
+    for (GameObject* g : subtree) {
+        Scene* scene = g->scene();
+        if (!scene) continue;
+        auto& objs = scene->objects_;
+        for (auto it = objs.begin(); it != objs.end(); ++it) {
+            if (it->get() == g) {
+                Bury(std::move(*it));
+                objs.erase(it);
+                break;
+            }
+        }
+    }
+}
+
+void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }
+void World::Bury(std::unique_ptr<Component> c) { S().graveComponents.push_back(std::move(c)); }
+
+void World::RunDeferredDestruction() {
+    const double now = Time::timeAsDouble();
+    auto comps = std::move(S().destroyComponents);
+    S().destroyComponents.clear();
+    for (auto& [c, life] : comps)
+        if (life->alive) DestroyNow(*c);
+    std::vector<State::Timed> later;
+    auto objs = std::move(S().destroyObjects);
+    S().destroyObjects.clear();
+    for (auto& t : objs) {
+        if (!t.life->alive) continue;
+        if (t.due > now) {
+            later.push_back(t);
+            continue;
+        }
+        DestroyNow(*t.go);
+    }
+    for (auto& t : later) S().destroyObjects.push_back(t);
+    if (S().liveDirty) {
+        std::erase_if(S().live, [](Component* c) { return !c->IsAlive(); });
+        std::erase_if(S().startQueue, [](Component* c) { return !c->IsAlive(); });
+        S().liveDirty = false;
+    }
+    // Children are freed before parents so no destructor sees a freed parent.
+    S().graveComponents.clear();
+    for (auto it = S().graveObjects.rbegin(); it != S().graveObjects.rend(); ++it) it->reset();
+    S().graveObjects.clear();
+}
+
+std::size_t World::LiveComponentCount() {
+    return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));
+}
+
+void World::Reset() {
+    S().pendingCreation.clear();
+    S().startQueue.clear();
+    S().live.clear();
+    S().destroyObjects.clear();
+    S().destroyComponents.clear();
+    S().graveComponents.clear();
+    for (auto it = S().graveObjects.rbegin(); it != S().graveObjects.rend(); ++it) it->reset();
+    S().graveObjects.clear();
+    S().batchDepth = 0;
+}
+
+}  // namespace engine

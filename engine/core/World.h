@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Scene;
+
+// The engine's bookkeeping of live components: creation batches, the Start queue, the update list and deferred
+// destruction. Used by the object model and the frame loop; game code never calls it.
+class World {
+public:
+    // While a batch is open, new components wait; closing the outermost batch runs Awake and OnEnable for
+    // all of them in creation order, so a whole scene or template is created before any of its steps run.
+    static void BeginCreation();
+    static void EndCreation();
+
+    static void RunStarts();
+    static void RunFixedUpdates();
+    static void RunUpdates();
+    static void RunLateUpdates();
+    static void RunDeferredDestruction();
+    static void CallOnValidateAll(Scene& scene);
+    static void DrawGizmos();
+
+    static void ComponentAttached(Component& c);
+    static void ActivationChanged(GameObject& go, bool nowActive);
+    static void EnabledChanged(Component& c, bool nowEnabled);
+    static void QueueDestroy(GameObject& go, float delay);
+    static void QueueDestroy(Component& c);
+    static void DestroyNow(GameObject& go);
+    static void DestroyNow(Component& c);
+    static void Bury(std::unique_ptr<GameObject> go);
+    static void Bury(std::unique_ptr<Component> c);
+    static std::size_t LiveComponentCount();
+    static void Reset();
+};
+
+// Opens a creation batch for its scope.
+struct CreationBatch {
+    CreationBatch() { World::BeginCreation(); }
+    ~CreationBatch() { World::EndCreation(); }
+    CreationBatch(const CreationBatch&) = delete;
+    CreationBatch& operator=(const CreationBatch&) = delete;
+};
+
+}  // namespace engine

@@ -1,0 +1,180 @@
+#include "engine/routines/Routine.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+using detail::RoutineState;
+using detail::WaitKind;
+
+namespace {
+std::vector<std::shared_ptr<RoutineState>>& all() {
+    static std::vector<std::shared_ptr<RoutineState>> v;
+    return v;
+}
+
+bool OwnerAlive(const RoutineState& s) {
+    if (!s.owner) return true;
+    auto life = s.ownerLife.lock();
+    return life && life->alive;
+}
+
+void Finish(RoutineState& s) {
+    s.done = true;
+    if (s.handle && !s.running) {
+        s.handle.destroy();
+        s.handle = {};
+    }
+}
+
+void Resume(RoutineState& s) {
+    if (s.done || !s.handle) return;
+    s.wait = WaitKind::None;
+    s.running = true;
+    auto run = [&] { s.handle.resume(); };
+    const bool ok = s.owner ? Guarded(*s.owner, "routine", run) : Guarded("routine", run);
+    s.running = false;
+    if (!ok || s.handle.done() || s.stopRequested) Finish(s);
+}
+
+bool Ready(const RoutineState& s) {
+    switch (s.wait) {
+        case WaitKind::Frames: return Time::frameCount() >= s.wakeFrame;
+        case WaitKind::Seconds: return Time::frameCount() > s.wakeFrame && Time::timeAsDouble() >= s.wakeTime;
+        case WaitKind::Realtime:
+            return Time::frameCount() > s.wakeFrame && Time::realtimeAsDouble() >= s.wakeTime;
+        case WaitKind::Until: return s.until ? s.until() : true;
+        case WaitKind::Routine: {
+            auto other = s.awaited.lock();
+            return !other || other->done;
+        }
+        default: return false;
+    }
+}
+
+void Compact() {
+    std::erase_if(all(), [](const std::shared_ptr<RoutineState>& s) { return s->done && !s->running; });
+}
+}  // namespace
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+    if (this != &o) {
+        if (handle_) handle_.destroy();
+        handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+}
+Routine::~Routine() {
+    if (handle_) handle_.destroy();
+}
+
+using WA = Routine::WaitAwaiter;
+WA Routine::promise_type::await_transform(WaitForSeconds w) {
+    return WA{state.get(), WaitKind::Seconds, Time::timeAsDouble() + w.seconds, Time::frameCount()};
+}
+WA Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
+    return WA{state.get(), WaitKind::Realtime, Time::realtimeAsDouble() + w.seconds, Time::frameCount()};
+}
+WA Routine::promise_type::await_transform(WaitForFrames w) {
+    return WA{state.get(), WaitKind::Frames, 0, Time::frameCount() + std::max(1, w.frames)};
+}
+WA Routine::promise_type::await_transform(std::nullptr_t) {
+    return WA{state.get(), WaitKind::Frames, 0, Time::frameCount() + 1};
+}
+WA Routine::promise_type::await_transform(WaitForEndOfFrame) { return WA{state.get(), WaitKind::EndOfFrame}; }
+WA Routine::promise_type::await_transform(WaitUntil w) {
+    WA a{state.get(), WaitKind::Until};
+    a.until = std::move(w.condition);
+    a.ready = !a.until || a.until();
+    return a;
+}
+WA Routine::promise_type::await_transform(WaitWhile w) {
+    WA a{state.get(), WaitKind::Until};
+    auto c = std::move(w.condition);
+    a.ready = !c || !c();
+    a.until = [c] { return !c || !c(); };
+    return a;
+}
+WA Routine::promise_type::await_transform(const RoutineHandle& other) {
+    WA a{state.get(), WaitKind::Routine};
+    a.awaited = other.state();
+    a.ready = !other.IsRunning();
+    return a;
+}
+
+bool RoutineHandle::IsRunning() const {
+    auto s = state_.lock();
+    return s && !s->done;
+}
+
+RoutineHandle Routines::Start(const Component* owner, Routine routine) {
+    auto h = routine.release();
+    if (!h) return {};
+    auto state = h.promise().state;
+    state->handle = h;
+    state->owner = owner;
+    if (owner) state->ownerLife = owner->life();
+    all().push_back(state);
+    Resume(*state);  // runs to its first wait
+    return RoutineHandle(state);
+}
+
+void Routines::Stop(const RoutineHandle& h) {
+    auto s = h.state().lock();
+    if (!s || s->done) return;
+    if (s->running) {
+        s->stopRequested = true;
+        return;
+    }
+    Finish(*s);
+}
+
+void Routines::StopAll(const Component* owner) {
+    for (auto& s : std::vector(all()))
+        if (s->owner == owner && !s->done) Stop(RoutineHandle(s));
+}
+
+void Routines::ResumeUpdatePhase() {
+    const auto snapshot = all();
+    for (const auto& s : snapshot) {
+        if (s->done || s->running) continue;
+        if (!OwnerAlive(*s)) {
+            Finish(*s);
+            continue;
+        }
+        if (s->wait == WaitKind::EndOfFrame || s->wait == WaitKind::None) continue;
+        if (Ready(*s)) Resume(*s);
+    }
+    Compact();
+}
+
+void Routines::ResumeEndOfFrame() {
+    const auto snapshot = all();
+    for (const auto& s : snapshot) {
+        if (s->done || s->running || s->wait != WaitKind::EndOfFrame) continue;
+        if (!OwnerAlive(*s)) {
+            Finish(*s);
+            continue;
+        }
+        Resume(*s);
+    }
+    Compact();
+}
+
+std::size_t Routines::RunningCount() {
+    return static_cast<std::size_t>(std::count_if(all().begin(), all().end(), [](auto& s) { return !s->done; }));
+}
+
+void Routines::Reset() {
+    for (auto& s : all()) {
+        s->running = false;
+        Finish(*s);
+    }
+    all().clear();
+}
+
+}  // namespace engine
