@@ -1,0 +1,31 @@
+#include "engine/physics2d/Collider2D.h"
+
+#include "engine/content/Reflect.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics2d/PhysicsWorld.h"
+#include "engine/physics2d/Rigidbody2D.h"
+
+namespace engine {
+
+int Collider2D::layer() const { return gameObject().layer; }
+
+Shape2D Collider2D::worldShape() const { return ShapeAt(Pose2D::Of(transform())); }
+
+bool Collider2D::OverlapPoint(const Vector2& worldPoint) const { return worldShape().ContainsPoint(worldPoint); }
+
+Vector2 Collider2D::ClosestPoint(const Vector2& worldPoint) const { return worldShape().ClosestPoint(worldPoint); }
+
+Ref<Rigidbody2D> Collider2D::attachedRigidbody() const { return GetComponentInParent<Rigidbody2D>(); }
+
+bool Collider2D::IsSimulated() const { return PhysicsWorld::Instance().IsRegistered(*this); }
+
+void Collider2D::OnEnable() { PhysicsWorld::Instance().Register(*this); }
+void Collider2D::OnDisable() { PhysicsWorld::Instance().Unregister(*this); }
+void Collider2D::OnDestroy() { PhysicsWorld::Instance().Unregister(*this); }
+
+void Collider2D::Reflect(Reflector& r) {
+    r.Field("isTrigger", isTrigger);
+    r.Field("offset", offset);
+}
+
+}  // namespace engine
