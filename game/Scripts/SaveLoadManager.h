@@ -1,0 +1,30 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class PreferenceData;
+class EconomyData;
+class PlayerData;
+class GameMetaData;
+
+// The file store of the four saved records, one file each in the persistent data dir. A save replaces its
+// file atomically; a load gives the record or none. A file that exists but does not hold the record is set
+// aside as "<file>.bad" (so the caller's defaults can replace it) and loads as none.
+class SaveLoadManager {
+public:
+    static inline const std::string preferenceDatafileName = "/preference.dat";
+    static inline const std::string economyDatafileName = "/economy.dat";
+    static inline const std::string playerDatafileName = "/playerData.dat";
+    static inline const std::string gameMetaDatafileName = "/gameMetaData.dat";
+
+    static bool SavePreference(const PreferenceData& data);
+    static std::shared_ptr<PreferenceData> LoadPreferenceData();
+    static bool SaveEconomyData(const EconomyData& data);
+    static std::shared_ptr<EconomyData> LoadEconomyDataData();
+    static bool SavePlayerData(const PlayerData& data);
+    static std::shared_ptr<PlayerData> LoadPlayerDataData();
+    static bool SaveGameMetaData(const GameMetaData& data);
+    static std::shared_ptr<GameMetaData> LoadGameMetaData();
+
+    static std::string PathOf(const std::string& fileName);
+};

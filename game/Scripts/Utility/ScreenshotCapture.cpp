@@ -1,0 +1,5 @@
+#include "game/Scripts/Utility/ScreenshotCapture.h"
+
+#include "engine/content/Registry.h"
+
+ENGINE_REGISTER_COMPONENT(ScreenshotCapture);

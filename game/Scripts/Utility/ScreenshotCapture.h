@@ -1,0 +1,11 @@
+#pragma once
+#include "engine/core/Component.h"
+
+// Has no effect in this game.
+class ScreenshotCapture : public engine::Component {
+public:
+    void Update() override {}
+
+private:
+    int count = 0;
+};
