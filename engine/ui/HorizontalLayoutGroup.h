@@ -1,0 +1,38 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+class RectTransform;
+
+struct RectOffset {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    void Reflect(Reflector& r);
+};
+
+// Lays its active children out in a row, left to right (right to left with reverseArrangement), inside its
+// rectangle less the padding. With childForceExpandWidth each child gets an equal slot of the free width, else a
+// slot of its own width; childControlWidth sets a child's width to its slot (otherwise the child keeps its width
+// and sits in the slot by childAlignment). Heights likewise with childControlHeight / childForceExpandHeight. When
+// the slots do not fill the row, childAlignment places the row. Children get anchors at the top left. The UI
+// arranges every group each frame before hits and drawing; LayoutRebuilder does it at once.
+class HorizontalLayoutGroup : public Component {
+public:
+    RectOffset padding;
+    float spacing = 0;
+    TextAnchor childAlignment = TextAnchor::UpperLeft;
+    bool reverseArrangement = false;
+    bool childControlWidth = false;
+    bool childControlHeight = false;
+    bool childForceExpandWidth = true;
+    bool childForceExpandHeight = true;
+
+    void SetLayoutHorizontal();  // arranges the children now
+
+    void Reflect(Reflector& r) override;
+    std::string TypeName() const override { return "HorizontalLayoutGroup"; }
+};
+
+
+}  // namespace engine

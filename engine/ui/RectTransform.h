@@ -1,0 +1,79 @@
+#pragma once
+#include <array>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Canvas;
+
+// The rectangle of a UI element, beside the object's Transform. Sizes and positions are in canvas units (the
+// 1080 x 1920 reference canvas) relative to the parent's rectangle:
+//   size            = parent size * (anchorMax - anchorMin) + sizeDelta
+//   pivot position  = parent's anchor point (anchors lerped by the pivot) + anchoredPosition
+// The Transform stays the one source of the pose: its localPosition is the pivot's place relative to the
+// parent's pivot, its localScale scales the element about its pivot (scale tweens work on UI as on anything
+// else), localRotationZ turns it. The rect transform keeps anchoredPosition in step with localPosition: moving
+// the transform moves the anchored position; when the parent's size or the anchors change, the element keeps
+// its anchored position. Under a canvas, world positions are screen pixels (origin bottom-left) for a
+// screen-space canvas and world units for a canvas with a camera.
+class RectTransform : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 sizeDelta{100, 100};
+
+    Vector2 anchoredPosition() const;
+    void SetAnchoredPosition(const Vector2& p);
+    void SetAnchoredPositionX(float x);
+    void SetAnchoredPositionY(float y);
+    // Edges relative to the anchors: offsetMin is the lower-left corner's offset, offsetMax the upper-right's.
+    Vector2 offsetMin() const;
+    Vector2 offsetMax() const;
+    void SetOffsets(const Vector2& min, const Vector2& max);
+    // Stretches over the whole parent (anchors 0..1, no offsets).
+    void Stretch();
+
+    // Size in canvas units, and the rectangle relative to the pivot: {-pivot * size, size}.
+    Vector2 size() const;
+    Rect rect() const;
+    // The four corners in world space: bottom-left, top-left, top-right, bottom-right.
+    std::array<Vector3, 4> GetWorldCorners() const;
+    // The rectangle's bounds on the screen in pixels (origin bottom-left), press scale included.
+    Rect ScreenRect() const;
+    Vector2 ScreenCenter() const;
+    // Whether a screen point (pixels, origin bottom-left) lies inside the rectangle as drawn.
+    bool ContainsScreenPoint(const Vector2& screenPoint) const;
+
+    // The nearest canvas on this object or above it.
+    Ref<Canvas> canvas() const;
+    // The parent's rect transform, if the parent has one.
+    Ref<RectTransform> parentRect() const;
+
+    // A drawing-only scale about the pivot on top of localScale (a button's press pulse). Hits follow it too.
+    float pressScale() const { return pressScale_; }
+    void SetPressScale(float s) { pressScale_ = s; }
+
+    // Brings localPosition in line with the anchored position for the parent's current size. The UI runs it for
+    // every element before hit tests and drawing; call it after changing anchors when positions are read at once.
+    void ApplyLayout();
+
+    void Awake() override;
+    void Reflect(Reflector& r) override;
+    std::string TypeName() const override { return "RectTransform"; }
+
+private:
+    friend class Canvas;
+    Vector2 AnchorReference() const;  // the anchor point in the parent's local space (relative to its pivot)
+    void Reconcile() const;           // takes over moves made on the Transform since the last apply
+
+    mutable Vector2 anchored_{};
+    mutable Vector2 lastLocal_{};
+    mutable bool applied_ = false;
+    bool drivenByCanvas_ = false;  // a root canvas places its own rect
+    float pressScale_ = 1;
+};
+
+}  // namespace engine
