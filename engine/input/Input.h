@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -30,11 +32,25 @@ public:
     static bool primaryTouchPressed(); // the first touch is down
 };
 
+class GameObject;
+
 class Input {
 public:
-    // A JSON list of pointer events by time; replaces device input. False with a message when the file is bad.
+    // A JSON list of pointer events by time (seconds of Time::unscaledTime); replaces device input. False with a
+    // message when the file is bad. Format: docs in engine/input/InputScript.md. Application::ResetAll drops it.
     static bool LoadScript(const std::string& path, std::string* error);
+    static bool LoadScriptText(const std::string& json, const std::string& sourceName, std::string* error);
+    static void ClearScript();
     static bool scripted();
+    static bool scriptFinished();  // every scripted event has been delivered
+
+    // Finds the on-screen position (pixels, bottom-left origin) of an object a script names. The UI module
+    // registers one for its rect transforms; objects no resolver claims are placed through Camera::main().
+    using PositionResolver = std::function<std::optional<Vector2>(const GameObject&)>;
+    static int AddPositionResolver(PositionResolver resolver);
+    static void RemovePositionResolver(int id);
+    // The on-screen position of the named object ("Castle", or a path "Board/Cell_3_4"); none when not found.
+    static std::optional<Vector2> ScreenPositionOf(const std::string& objectName);
     // Device events from the window (SDL); called by Display::PumpEvents.
     static void FeedSdlEvent(const void* sdlEvent);
 };

@@ -22,11 +22,20 @@ public:
     static void Present();
     // Writes the last drawn frame as PNG.
     static bool SaveScreenshot(const std::string& path, std::string* error);
-    // Screen size in pixels (the window's drawable size, or the offscreen size; 0 x 0 with no display).
+    // Screen size in pixels: the window's drawable size, or the offscreen size; with no display the nominal
+    // size (540 x 960 unless set), so cameras, UI layout and scripted input work in pure simulation too.
     static Vector2Int ScreenSize();
+    static void SetNominalSize(int width, int height);
     // Draw the editor's gizmo lines (level tool, --gizmos).
     static void SetGizmos(bool on);
     static bool gizmos();
+};
+
+// The screen's size in pixels (Display::ScreenSize).
+class Screen {
+public:
+    static int width() { return Display::ScreenSize().x; }
+    static int height() { return Display::ScreenSize().y; }
 };
 
 }  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+class Camera;
+
+// Anything drawn in the world pass (sprites, particles, trails, floating numbers). The render phase draws the
+// active ones by sorting order, then by creation order. Implementers are components; registration is automatic.
+class WorldDrawable {
+public:
+    WorldDrawable();
+    virtual ~WorldDrawable();
+    WorldDrawable(const WorldDrawable&) = delete;
+    WorldDrawable& operator=(const WorldDrawable&) = delete;
+
+    virtual int drawSortingOrder() const = 0;
+    virtual void DrawWorld(const Camera& camera) = 0;
+    std::uint64_t drawSequence() const { return sequence_; }
+
+private:
+    std::uint64_t sequence_;
+};
+
+}  // namespace engine
