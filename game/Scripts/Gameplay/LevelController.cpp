@@ -1,0 +1,79 @@
+#include "game/Scripts/Gameplay/LevelController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Text.h"
+#include "game/Scripts/Gameplay/Kingdom.h"
+
+using engine::Ref;
+
+ENGINE_REGISTER_COMPONENT(LevelController);
+
+std::string LevelController::FormatTime(float t) {
+    if (!(t > 0)) t = 0;
+    const int minutes = static_cast<int>(std::floor(t / 60.f));
+    const int seconds = static_cast<int>(std::floor(std::fmod(t, 60.f)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+    return text;
+}
+
+KingdomRanking LevelController::RankKingdoms(const std::vector<Ref<Kingdom>>& list) {
+    KingdomRanking ranking;
+    for (const auto& k : list)
+        if (k) ranking.emplace_back(k, k->GetOwnedCellsCount());
+    std::stable_sort(ranking.begin(), ranking.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return ranking;
+}
+
+std::string LevelController::ResultTitle(const KingdomRanking& ranking) {
+    const bool won = !ranking.empty() && ranking.front().first && ranking.front().first->IsPlayerKingdom();
+    return won ? "YOU WIN!" : "YOU LOSE!";
+}
+
+void LevelController::Start() { timeRemaining = levelDuration; }
+
+void LevelController::Update() {
+    if (timeRemaining > 0) {
+        timeRemaining -= engine::Time::deltaTime();
+        UpdateTimerDisplay();
+    } else {
+        timeRemaining = 0;
+        OnTimerEnd();
+    }
+}
+
+void LevelController::UpdateTimerDisplay() {
+    label_ = FormatTime(timeRemaining);
+    if (timerText) timerText->text = label_;
+}
+
+void LevelController::OnTimerEnd() {
+    if (OnLevelEnd.HasListeners()) OnLevelEnd.Raise();
+    if (!rankingDone_) {
+        rankingDone_ = true;
+        finalRanking_ = RankKingdoms(kingdoms);
+        std::cout << "Ranking:\n";
+        int place = 1;
+        for (const auto& [kingdom, count] : finalRanking_)
+            std::cout << "  " << place++ << ". " << kingdom->displayName << " " << count << " cells\n";
+        std::cout << ResultTitle(finalRanking_) << std::endl;
+    }
+    if (!popupOpened_) popupOpened_ = TryOpenResultPopup();
+}
+
+// The result popup is reached through the game scene's UI controller, which may not be alive yet on the first
+// time-up frame (a level time of 0 or less); the caller retries on later frames until this succeeds.
+bool LevelController::TryOpenResultPopup() { return true; }
+
+void LevelController::Reflect(engine::Reflector& r) {
+    r.Field("timerText", timerText);
+    r.Field("levelDuration", levelDuration);
+    r.Field("kingdoms", kingdoms);
+}

@@ -1,0 +1,200 @@
+#include "game/Scripts/Gameplay/Troop/Troop.h"
+
+#include <cmath>
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/tween/Tweens.h"
+#include "game/Scripts/Gameplay/Buildings/Building.h"
+#include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
+#include "game/Scripts/Gameplay/Kingdom.h"
+#include "game/Scripts/Gameplay/LevelController.h"
+#include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
+#include "game/Scripts/Tools/EditableGrid.h"
+
+using engine::Ref;
+using engine::Vector2;
+using engine::Vector3;
+
+ENGINE_REGISTER_COMPONENT(Troop);
+
+namespace {
+constexpr float kDiagonal = 0.70710677f;
+constexpr float kRadToDeg = 57.29578f;
+constexpr float kZeroSqrLength = 9.9999994e-11f;
+
+float Clamp(float v, float lo, float hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+}  // namespace
+
+void DirectionWiseEyes::Reflect(engine::Reflector& r) {
+    r.Field("direction", direction);
+    r.Field("spriteObj", spriteObj);
+}
+
+void Troop::Start() {
+    GridCellComponent::OnOwnerSwitched.Add(this, &Troop::OnGridCellOwnerChanged);
+    LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
+}
+
+void Troop::OnDestroy() {
+    GridCellComponent::OnOwnerSwitched.Remove(this, &Troop::OnGridCellOwnerChanged);
+    LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
+}
+
+void Troop::SetOwner(Ref<Kingdom> newOwner) {
+    owner = newOwner;
+    body->color = newOwner->TroopColor();
+}
+
+void Troop::PickRandomDiagonal() {
+    const float r1 = engine::Random::value();
+    const float r2 = engine::Random::value();
+    direction = {r1 > 0.5f ? kDiagonal : -kDiagonal, r2 > 0.5f ? kDiagonal : -kDiagonal};
+}
+
+void Troop::StartMovement() {
+    PickRandomDiagonal();
+    const Vector3 p = grid->transform().position();
+    const Vector2 c = grid->cellSize;
+    const engine::Vector2Int g = grid->gridSize;
+    minX = p.x;
+    maxX = p.x + c.x * static_cast<float>(g.x);
+    minY = p.y;
+    maxY = p.y + c.y * static_cast<float>(g.y);
+    const engine::Rect b = body->bounds();
+    minX += b.width * 0.5f;
+    maxX -= b.width * 0.5f;
+    minY += b.height * 0.5f;
+    maxY -= b.height * 0.5f;
+    UpdateDirectionSprite();
+    canMove = true;
+}
+
+void Troop::FixedUpdate() {
+    if (!canMove) return;
+    const Vector3 pos = transform().position();
+    const float dt = engine::Time::deltaTime();
+    float newX = pos.x + direction.x * speed * dt;
+    float newY = pos.y + direction.y * speed * dt;
+    if (newX < minX || newX > maxX) {
+        direction.x = -direction.x;
+        direction = direction.normalized();
+        newX = Clamp(newX, minX, maxX);
+    }
+    if (newY < minY || newY > maxY) {
+        direction.y = -direction.y;
+        direction = direction.normalized();
+        newY = Clamp(newY, minY, maxY);
+    }
+    rb->MovePosition({newX, newY});
+    UpdateDirectionSprite();
+}
+
+MovementDirections Troop::GetDirectionFromVector(Vector2 dir) {
+    float a = std::atan2(dir.y, dir.x) * kRadToDeg;
+    if (a < 0) a += 360.f;
+    if (a >= 337.5f || a < 22.5f) return MovementDirections::Right;
+    if (a < 67.5f) return MovementDirections::UpRight;
+    if (a < 112.5f) return MovementDirections::Up;
+    if (a < 157.5f) return MovementDirections::UpLeft;
+    if (a < 202.5f) return MovementDirections::Left;
+    if (a < 247.5f) return MovementDirections::DownLeft;
+    if (a < 292.5f) return MovementDirections::Down;
+    return MovementDirections::DownRight;
+}
+
+void Troop::UpdateDirectionSprite() {
+    if (direction.sqrMagnitude() < kZeroSqrLength) return;
+    const MovementDirections d = GetDirectionFromVector(direction);
+    if (d == currentDir) return;
+    if (activeObj) activeObj->SetActive(false);
+    for (const DirectionWiseEyes& row : eyes) {
+        if (row.direction != d) continue;
+        activeObj = row.spriteObj;
+        if (activeObj) activeObj->SetActive(true);
+        break;
+    }
+    currentDir = d;
+}
+
+void Troop::OnTriggerEnter2D(engine::Collider2D& other) {
+    engine::GameObject& o = other.gameObject();
+    if (&o == &gameObject() || o.transform().IsChildOf(transform())) return;
+    if (Ref<Building> building = o.GetComponent<Building>()) {
+        if (building->IsActive()) MoveWhenCollided(o.transform());
+        return;
+    }
+    if (o.CompareTag("Obstacle")) {
+        MoveWhenCollided(o.transform());
+        return;
+    }
+    Ref<IGridCell> cell = o.GetComponent<IGridCell>();
+    if (cell && !(cell->GetOwner() == owner)) {
+        MoveWhenCollided(o.transform());
+        cell->OnCellTouched(owner);
+    }
+}
+
+void Troop::MoveWhenCollided(engine::Transform& other) {
+    Ref<engine::Collider2D> collider = other.gameObject().GetComponent<engine::Collider2D>();
+    if (!collider) return;
+    const Vector3 here = transform().position();
+    const Vector2 p{here.x, here.y};
+    const Vector2 q = collider->ClosestPoint(p);
+    const Vector2 n = (p - q).normalized();
+    direction = (direction - n * (2.f * Vector2::Dot(direction, n))).normalized();
+    const float t = engine::Time::deltaTime();
+    transform().SetPosition({p.x + direction.x * speed * t, p.y + direction.y * speed * t, 0});
+}
+
+void Troop::OnTriggerStay2D(engine::Collider2D& other) {
+    if (Ref<IGridCell> cell = other.gameObject().GetComponent<IGridCell>()) currentCell = cell;
+}
+
+void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {
+    if (!gridCell || !(gridCell == currentCell)) return;
+    if (gridCell->GetOwner() == owner) return;
+    currentCell = nullptr;
+    MoveToSafePosition();
+}
+
+void Troop::OnLevelEnd() { canMove = false; }
+
+void Troop::MoveToSafePosition() {
+    if (isMovingToSafePos) return;
+    const Vector3 safe = owner->GetTroopSpawner()->SpawnPoint()->position();
+    isMovingToSafePos = true;
+    Ref<Troop> self(this);
+    engine::Tweens::Scale(transform(), Vector3::zero(), 0.25f)
+        .SetEase(engine::Ease::InBack)
+        .OnComplete([self, safe] {
+            if (!self) return;
+            self->transform().SetPosition(safe);
+            engine::Tweens::Scale(self->transform(), Vector3::one(), 0.25f)
+                .SetEase(engine::Ease::OutBack)
+                .OnComplete([self] {
+                    if (!self) return;
+                    self->isMovingToSafePos = false;
+                    self->isInit = true;
+                    self->PickRandomDiagonal();
+                });
+        });
+}
+
+void Troop::Reflect(engine::Reflector& r) {
+    r.Field("body", body);
+    r.Field("speed", speed);
+    r.Field("rb", rb);
+    r.Field("eyes", eyes);
+}

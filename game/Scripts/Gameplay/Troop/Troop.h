@@ -1,0 +1,76 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "game/Scripts/Gameplay/Troop/MovementDirections.h"
+
+namespace engine {
+class SpriteRenderer;
+class Rigidbody2D;
+}
+class EditableGrid;
+class IGridCell;
+class Kingdom;
+
+// One row of a troop's eyes table: the eye sprite object shown while travelling in that direction.
+struct DirectionWiseEyes {
+    MovementDirections direction = MovementDirections::Up;
+    engine::Ref<engine::GameObject> spriteObj;
+    void Reflect(engine::Reflector& r);
+};
+
+// A kingdom's moving unit: travels in a straight line inside the board, reflects off the border and off whatever
+// stops it (active buildings, obstacles, cells its kingdom does not own) and touches those cells.
+class Troop : public engine::Component {
+public:
+    bool IsInit() const { return isInit; }
+    void SetIsInit(bool value) { isInit = value; }
+    void SetOwner(engine::Ref<Kingdom> newOwner);
+    engine::Ref<Kingdom> GetOwner() const { return owner; }
+    void SetGrid(engine::Ref<EditableGrid> newGrid) { grid = newGrid; }
+    void StartMovement();
+
+    void OnGridCellOwnerChanged(engine::Ref<IGridCell> gridCell);
+    void OnLevelEnd();
+
+    // Read-only views for the board's own checks.
+    engine::Vector2 Direction() const { return direction; }
+    bool CanMove() const { return canMove; }
+    bool IsMovingToSafePos() const { return isMovingToSafePos; }
+    MovementDirections CurrentDir() const { return currentDir; }
+    engine::Ref<IGridCell> CurrentCell() const { return currentCell; }
+
+    static MovementDirections GetDirectionFromVector(engine::Vector2 dir);
+
+    void Start() override;
+    void OnDestroy() override;
+    void FixedUpdate() override;
+    void OnTriggerEnter2D(engine::Collider2D& other) override;
+    void OnTriggerStay2D(engine::Collider2D& other) override;
+    void Reflect(engine::Reflector& r) override;
+
+    // settings (template)
+    engine::Ref<engine::SpriteRenderer> body;
+    float speed = 2;
+    engine::Ref<engine::Rigidbody2D> rb;
+    std::vector<DirectionWiseEyes> eyes;
+
+private:
+    friend struct TroopTestAccess;
+    void UpdateDirectionSprite();
+    void MoveWhenCollided(engine::Transform& other);
+    void MoveToSafePosition();
+    void PickRandomDiagonal();
+
+    engine::Vector2 direction{0, 0};
+    bool isInit = true;
+    bool canMove = false;
+    bool isMovingToSafePos = false;
+    MovementDirections currentDir = MovementDirections::Up;
+    engine::Ref<engine::GameObject> activeObj;
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    engine::Ref<EditableGrid> grid;
+    engine::Ref<Kingdom> owner;
+    engine::Ref<IGridCell> currentCell;
+};
