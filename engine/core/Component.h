@@ -30,6 +30,7 @@ public:
     bool isActiveAndEnabled() const;
     bool HasStarted() const { return started_; }
     bool HasAwoken() const { return awoken_; }
+    bool IsBeingDestroyed() const { return destroying_; }  // from the start of its OnDisable/OnDestroy teardown
 
     template <class T>
     Ref<T> GetComponent() const;

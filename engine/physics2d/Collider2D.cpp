@@ -1,6 +1,7 @@
 #include "engine/physics2d/Collider2D.h"
 
 #include "engine/content/Reflect.h"
+#include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics2d/PhysicsWorld.h"
 #include "engine/physics2d/Rigidbody2D.h"

@@ -1,6 +1,7 @@
 #include "engine/physics2d/Physics2D.h"
 
-#include "engine/core/Transform.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/PhysicsWorld.h"
 

@@ -1,29 +1,718 @@
 #include "engine/physics2d/PhysicsWorld.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 
 namespace engine {
+namespace {
 
-struct PhysicsWorld::Impl {};
+bool Finite(const Bounds2D& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+}
 
-PhysicsWorld::PhysicsWorld() : EngineSystem(200), impl_(new Impl) {}
+// World pose of a transform plus a key of its ancestor chain, so that a re-parenting anywhere above a collider
+// is noticed without asking every object for its components.
+Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
+    constexpr int kDepth = 64;
+    const Transform* chain[kDepth];
+    int n = 0;
+    key = 0x9e3779b97f4a7c15ull;
+    for (const Transform* p = &t; p && n < kDepth; p = p->parent()) {
+        chain[n++] = p;
+        key ^= reinterpret_cast<std::uintptr_t>(p) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    }
+    Pose2D pose;
+    if (chain[n - 1]->parent()) pose = Pose2D::Of(*chain[n - 1]->parent());
+    for (int i = n - 1; i >= 0; --i) {
+        const Transform& x = *chain[i];
+        Vector2 local{x.localPosition.x * pose.scale.x, x.localPosition.y * pose.scale.y};
+        if (pose.rotation != 0) local = math::Rotate(local, pose.rotation);
+        pose.position += local;
+        pose.rotation += x.localRotationZ;
+        pose.scale = {pose.scale.x * x.localScale.x, pose.scale.y * x.localScale.y};
+    }
+    return pose;
+}
+
+bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
+
+// A uniform grid over a fixed set of boxes, stored as one array of slots per cell.
+class Grid {
+public:
+    template <class BoxOf>
+    void Build(const std::vector<int>& slots, BoxOf&& boxOf) {
+        nx_ = ny_ = 0;
+        start_.clear();
+        items_.clear();
+        Bounds2D all{};
+        double sizeSum = 0;
+        int count = 0;
+        for (int s : slots) {
+            const Bounds2D b = boxOf(s);
+            if (!Finite(b)) continue;
+            if (count == 0) all = b;
+            all = {{std::min(all.min.x, b.min.x), std::min(all.min.y, b.min.y)},
+                   {std::max(all.max.x, b.max.x), std::max(all.max.y, b.max.y)}};
+            sizeSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+            ++count;
+        }
+        if (count == 0) return;
+        const double w = std::max(1e-6, double(all.max.x - all.min.x));
+        const double h = std::max(1e-6, double(all.max.y - all.min.y));
+        double cell = std::max(1e-4, sizeSum / count);
+        const double maxCells = 4.0 * count + 64;
+        if ((w / cell + 1) * (h / cell + 1) > maxCells) cell = std::sqrt(w * h / maxCells) * 1.01 + 1e-6;
+        while ((w / cell + 1) * (h / cell + 1) > maxCells) cell *= 1.25;  // thin boards
+        cell_ = static_cast<float>(cell);
+        inv_ = static_cast<float>(1.0 / cell);
+        origin_ = all.min;
+        nx_ = static_cast<int>(w / cell) + 1;
+        ny_ = static_cast<int>(h / cell) + 1;
+        start_.assign(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
+        ForEachItemCell(slots, boxOf, [&](int c, int) { ++start_[c + 1]; });
+        for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
+        items_.resize(start_.back());
+        std::vector<int> fill(start_.begin(), start_.end() - 1);
+        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill[c]++] = s; });
+    }
+
+    // Calls f(slot) for each slot binned in a cell the box touches; a slot may come more than once.
+    template <class F>
+    void Query(const Bounds2D& b, F&& f) const {
+        int x0, y0, x1, y1;
+        if (!Range(b, x0, y0, x1, y1)) return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const int c = y * nx_ + x;
+                for (int i = start_[c]; i < start_[c + 1]; ++i) f(items_[i]);
+            }
+    }
+    bool empty() const { return nx_ == 0; }
+
+private:
+    bool Range(const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) const {
+        if (nx_ == 0 || !Finite(b)) return false;
+        const float maxX = origin_.x + nx_ * cell_, maxY = origin_.y + ny_ * cell_;
+        if (b.max.x < origin_.x || b.max.y < origin_.y || b.min.x > maxX || b.min.y > maxY) return false;
+        auto cellOf = [](float v, int n) { return static_cast<int>(std::clamp(v, 0.f, float(n - 1))); };
+        x0 = cellOf((b.min.x - origin_.x) * inv_, nx_);
+        x1 = cellOf((b.max.x - origin_.x) * inv_, nx_);
+        y0 = cellOf((b.min.y - origin_.y) * inv_, ny_);
+        y1 = cellOf((b.max.y - origin_.y) * inv_, ny_);
+        return true;
+    }
+    template <class BoxOf, class F>
+    void ForEachItemCell(const std::vector<int>& slots, BoxOf& boxOf, F&& f) const {
+        for (int s : slots) {
+            int x0, y0, x1, y1;
+            if (!Range(boxOf(s), x0, y0, x1, y1)) continue;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) f(y * nx_ + x, s);
+        }
+    }
+
+    Vector2 origin_{};
+    float cell_ = 1, inv_ = 1;
+    int nx_ = 0, ny_ = 0;
+    std::vector<int> start_;
+    std::vector<int> items_;
+};
+
+enum class Call { Enter, Stay, Exit };
+constexpr std::string_view CallName(Call c) {
+    return c == Call::Enter ? "OnTriggerEnter2D" : c == Call::Stay ? "OnTriggerStay2D" : "OnTriggerExit2D";
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Proxy {
+        Collider2D* col = nullptr;  // null while the slot is free
+        std::uint64_t id = 0;
+        std::uint32_t serial = 0;
+        int body = -1;  // slot of the attached registered body
+        bool moving = false;
+        bool trigger = false;
+        int listPos = -1;
+        int loosePos = -1;         // in `loose` while a static one is outside the grid
+        std::uint32_t gridGen = 0;  // binned in the static grid of this generation
+        int contacts = 0;
+        std::uint64_t chainKey = 0;
+        Shape2D shape;
+        Bounds2D box{};
+        Bounds2D fat{};
+        std::uint32_t stamp = 0;
+    };
+    struct Body {
+        Rigidbody2D* rb = nullptr;
+        RigidbodyType2D type = RigidbodyType2D::Dynamic;
+    };
+    struct Contact {
+        std::uint64_t idLo = 0, idHi = 0;
+        int slotLo = -1, slotHi = -1;
+        std::uint32_t serLo = 0, serHi = 0;
+        std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
+        bool fresh = false;        // began this step
+        bool dead = false;
+    };
+
+    unsigned epoch = 1;
+    std::uint32_t nextSerial = 1;
+    std::uint32_t stamp = 0;
+    std::vector<Proxy> proxies;
+    std::vector<int> freeProxies;
+    std::vector<int> statics, movings;
+    std::vector<int> loose;  // static ones not (or no longer rightly) binned in the static grid
+    std::uint32_t gridGen = 0;
+    std::vector<Body> bodies;
+    std::vector<int> freeBodies;
+    Grid staticGrid, movingGrid;
+    std::vector<Contact> contacts;  // sorted by (idLo, idHi)
+    bool stepping = false;
+    int deliveryDepth = 0;
+    std::vector<std::vector<Component*>> scratch;
+    Physics2D::StepStats stats;
+
+    // Forgets everything; colliders and bodies of the old epoch count as unregistered.
+    void Clear() {
+        ++epoch;
+        proxies.clear();
+        freeProxies.clear();
+        statics.clear();
+        movings.clear();
+        loose.clear();
+        bodies.clear();
+        freeBodies.clear();
+        staticGrid = Grid{};
+        movingGrid = Grid{};
+        contacts.clear();
+        stats = {};
+    }
+
+    // --- registry ---
+
+    bool Current(int slot, std::uint32_t serial) const {
+        return slot >= 0 && slot < int(proxies.size()) && proxies[slot].col && proxies[slot].serial == serial;
+    }
+    std::uint32_t NextStamp() {
+        if (++stamp == 0) {
+            for (Proxy& p : proxies) p.stamp = 0;
+            stamp = 1;
+        }
+        return stamp;
+    }
+    static Bounds2D Fatten(const Bounds2D& b) {
+        const Vector2 s = b.size();
+        return b.Expanded(0.125f * std::max(s.x, s.y) + 1e-4f);
+    }
+    std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
+    void AddToList(int slot) {
+        Proxy& p = proxies[slot];
+        auto& list = ListOf(p);
+        p.listPos = int(list.size());
+        list.push_back(slot);
+        if (!p.moving) MakeLoose(slot);
+    }
+    void RemoveFromList(int slot) {
+        Proxy& p = proxies[slot];
+        auto& list = ListOf(p);
+        const int last = list.back();
+        list[p.listPos] = last;
+        proxies[last].listPos = p.listPos;
+        list.pop_back();
+        p.listPos = -1;
+        p.gridGen = 0;
+        if (p.loosePos >= 0) {
+            const int lastLoose = loose.back();
+            loose[p.loosePos] = lastLoose;
+            proxies[lastLoose].loosePos = p.loosePos;
+            loose.pop_back();
+            p.loosePos = -1;
+        }
+    }
+    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
+    void MakeLoose(int slot) {
+        Proxy& p = proxies[slot];
+        p.gridGen = 0;
+        if (p.loosePos >= 0) return;
+        p.loosePos = int(loose.size());
+        loose.push_back(slot);
+    }
+    bool InGrid(int slot) const {
+        const Proxy& p = proxies[slot];
+        return p.col && !p.moving && p.gridGen == gridGen;
+    }
+    // Every static collider near the box, once each for the current stamp.
+    template <class F>
+    void QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f) {
+        staticGrid.Query(b, [&](int s) {
+            Proxy& q = proxies[s];
+            if (q.stamp == st || !InGrid(s)) return;
+            q.stamp = st;
+            f(s, q);
+        });
+        for (int s : loose) {
+            Proxy& q = proxies[s];
+            if (q.stamp == st || !q.box.Touches(b)) continue;
+            q.stamp = st;
+            f(s, q);
+        }
+    }
+
+    int FindBody(const Transform& t) const {
+        for (const Transform* x = &t; x; x = x->parent())
+            for (const auto& c : x->gameObject().components())
+                if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->IsAlive() && IsBody(*rb))
+                    return rb->slot_;
+        return -1;
+    }
+    bool IsBody(const Rigidbody2D& rb) const {
+        return rb.epoch_ == epoch && rb.slot_ >= 0 && rb.slot_ < int(bodies.size()) && bodies[rb.slot_].rb == &rb;
+    }
+    void Reclassify(int slot) {
+        Proxy& p = proxies[slot];
+        p.body = FindBody(p.col->transform());
+        const bool moving = p.body >= 0 && bodies[p.body].type != RigidbodyType2D::Static;
+        if (moving == p.moving) return;
+        RemoveFromList(slot);
+        p.moving = moving;
+        AddToList(slot);
+    }
+    void ReclassifySubtree(const Transform& root) {
+        std::vector<const Transform*> stack{&root};
+        while (!stack.empty()) {
+            const Transform* t = stack.back();
+            stack.pop_back();
+            for (const auto& c : t->gameObject().components())
+                if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) Reclassify(col->slot_);
+            for (const Transform* child : t->children()) stack.push_back(child);
+        }
+    }
+    bool IsCollider(const Collider2D& c) const {
+        return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
+    }
+
+    // Reads the collider's transform; true when its ancestor chain changed since the last look.
+    bool Refresh(Proxy& p) {
+        std::uint64_t key;
+        const Pose2D pose = PoseWithChain(p.col->transform(), key);
+        p.trigger = p.col->isTrigger;
+        p.shape = p.col->ShapeAt(pose);
+        p.box = p.shape.bounds();
+        if (key == p.chainKey) return false;
+        p.chainKey = key;
+        return true;
+    }
+
+    void SyncStatics() {
+        std::vector<int> moved;
+        for (int slot : statics) {
+            Proxy& p = proxies[slot];
+            if (Refresh(p)) moved.push_back(slot);
+            if (p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
+        }
+        for (int slot : moved) Reclassify(slot);
+    }
+    void SyncMovings() {
+        std::vector<int> moved;
+        for (int slot : movings)
+            if (Refresh(proxies[slot])) moved.push_back(slot);
+        for (int slot : moved) Reclassify(slot);  // a static one is refreshed and binned by the static pass
+    }
+    // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
+    // tested one by one.
+    void RebuildStaticsIfDirty() {
+        if (loose.size() <= 8 + statics.size() / 16) return;
+        ++gridGen;
+        for (int slot : statics) {
+            Proxy& p = proxies[slot];
+            p.fat = Fatten(p.box);
+            p.gridGen = gridGen;
+            p.loosePos = -1;
+        }
+        loose.clear();
+        staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
+        stats.staticGridRebuilt = true;
+    }
+    void Sync() {
+        SyncMovings();
+        SyncStatics();
+        RebuildStaticsIfDirty();
+    }
+
+    // --- contacts ---
+
+    void ApplyBodies(float dt) {
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            Body& b = bodies[i];
+            if (!b.rb) continue;
+            Rigidbody2D& rb = *b.rb;
+            if (rb.bodyType != b.type) {
+                b.type = rb.bodyType;
+                ReclassifySubtree(rb.transform());
+            }
+            if (b.type == RigidbodyType2D::Static) {
+                rb.pendingMove_.reset();
+                continue;
+            }
+            Transform& t = rb.transform();
+            if (rb.pendingMove_) {
+                const Vector2 to = *rb.pendingMove_;
+                rb.pendingMove_.reset();
+                t.SetPosition({to.x, to.y, t.position().z});
+            } else if (rb.velocity.x != 0 || rb.velocity.y != 0) {
+                const Vector3 p = t.position();
+                t.SetPosition({p.x + rb.velocity.x * dt, p.y + rb.velocity.y * dt, p.z});
+            }
+        }
+    }
+
+    bool MayTouch(const Proxy& a, const Proxy& b) const {
+        if (!a.trigger && !b.trigger) return false;
+        if (a.body >= 0 && a.body == b.body) return false;
+        return a.shape.Overlaps(b.shape);
+    }
+
+    std::vector<Contact> FindContacts() {
+        std::vector<Contact> found;
+        movingGrid.Build(movings, [&](int s) { return proxies[s].box; });
+        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
+            Contact c;
+            const bool aLow = a.id < b.id;
+            c.idLo = aLow ? a.id : b.id;
+            c.idHi = aLow ? b.id : a.id;
+            c.slotLo = aLow ? sa : sb;
+            c.slotHi = aLow ? sb : sa;
+            c.serLo = proxies[c.slotLo].serial;
+            c.serHi = proxies[c.slotHi].serial;
+            c.fresh = true;
+            found.push_back(c);
+        };
+        for (int ms : movings) {
+            const Proxy& m = proxies[ms];
+            if (!Finite(m.box)) continue;
+            const std::uint32_t st = NextStamp();
+            QueryStatics(m.box, st, [&](int s, Proxy& q) {
+                ++stats.candidatePairs;
+                if (MayTouch(m, q)) add(m, q, ms, s);
+            });
+            movingGrid.Query(m.box, [&](int s) {
+                Proxy& q = proxies[s];
+                if (q.stamp == st || q.id <= m.id) return;  // each moving pair once, from its lower id
+                q.stamp = st;
+                ++stats.candidatePairs;
+                if (MayTouch(m, q)) add(m, q, ms, s);
+            });
+        }
+        std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) {
+            return a.idLo != b.idLo ? a.idLo < b.idLo : a.idHi < b.idHi;
+        });
+        return found;
+    }
+
+    void CountContact(const Contact& c, int delta) {
+        if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
+        if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
+    }
+
+    // Sends one call to every awoken component of `self`'s object, while that object is active and both
+    // colliders live; `stillValid` is asked before each call so a contact ended by an earlier call stops.
+    template <class StillValid>
+    void Deliver(Collider2D& self, Collider2D& other, Call call, StillValid&& stillValid) {
+        GameObject& go = self.gameObject();
+        if (!go.IsAlive() || !go.activeInHierarchy()) return;
+        if (deliveryDepth >= int(scratch.size())) scratch.emplace_back();
+        std::vector<Component*>& list = scratch[deliveryDepth];
+        list.clear();
+        for (const auto& c : go.components()) list.push_back(c.get());
+        ++deliveryDepth;
+        // Components destroyed during these calls stay in memory until the end of the frame.
+        for (std::size_t i = 0; i < scratch[deliveryDepth - 1].size(); ++i) {
+            Component* c = scratch[deliveryDepth - 1][i];
+            if (!stillValid() || !go.IsAlive() || !go.activeInHierarchy() || !other.IsAlive()) break;
+            if (!c->IsAlive() || !c->HasAwoken() || c->IsBeingDestroyed()) continue;
+            Guarded(*c, CallName(call), [&] {
+                switch (call) {
+                    case Call::Enter: c->OnTriggerEnter2D(other); break;
+                    case Call::Stay: c->OnTriggerStay2D(other); break;
+                    case Call::Exit: c->OnTriggerExit2D(other); break;
+                }
+            });
+        }
+        --deliveryDepth;
+    }
+
+    // Calls for contacts_[i] while it lasts; an enter marks the sides it reached.
+    void DeliverPair(std::size_t i, Call call, unsigned ep) {
+        auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
+        for (int side = 0; side < 2; ++side) {
+            if (!valid()) return;
+            Contact& c = contacts[i];
+            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
+                c.dead = true;
+                return;
+            }
+            Collider2D* self = proxies[side == 0 ? c.slotLo : c.slotHi].col;
+            Collider2D* other = proxies[side == 0 ? c.slotHi : c.slotLo].col;
+            if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
+            Deliver(*self, *other, call, valid);
+        }
+    }
+
+    void Step(float dt) {
+        if (stepping) return;
+        stats = {};
+        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+        ApplyBodies(dt);
+        Sync();
+        std::vector<Contact> found = FindContacts();
+
+        // Compare with the last step.
+        std::vector<Contact> ended;
+        std::size_t a = 0, b = 0;
+        auto less = [](const Contact& x, const Contact& y) {
+            return x.idLo != y.idLo ? x.idLo < y.idLo : x.idHi < y.idHi;
+        };
+        while (a < contacts.size() || b < found.size()) {
+            if (b == found.size() || (a < contacts.size() && less(contacts[a], found[b]))) {
+                ended.push_back(contacts[a++]);
+            } else if (a == contacts.size() || less(found[b], contacts[a])) {
+                ++b;
+            } else {
+                if (contacts[a].serLo == found[b].serLo && contacts[a].serHi == found[b].serHi) {
+                    found[b].entered = contacts[a].entered;
+                    found[b].fresh = false;
+                } else {
+                    ended.push_back(contacts[a]);
+                }
+                ++a;
+                ++b;
+            }
+        }
+        for (const Contact& c : contacts) CountContact(c, -1);
+        for (const Contact& c : found) CountContact(c, +1);
+        contacts = std::move(found);
+        stats.staticColliders = int(statics.size());
+        stats.movingColliders = int(movings.size());
+        stats.contacts = int(contacts.size());
+
+        stepping = true;
+        const unsigned ep = epoch;
+        const std::size_t n = contacts.size();
+        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
+            if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
+        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
+            if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
+        for (const Contact& c : ended) {
+            if (epoch != ep) break;
+            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
+            SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
+        }
+        stepping = false;
+        if (epoch == ep) std::erase_if(contacts, [](const Contact& c) { return c.dead || c.entered == 0; });
+    }
+
+    void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+        const LifeToken loLife = lo->life(), hiLife = hi->life();
+        auto valid = [&] { return loLife->alive && hiLife->alive; };
+        if (c.entered & 1) Deliver(*lo, *hi, Call::Exit, valid);
+        if (c.entered & 2) Deliver(*hi, *lo, Call::Exit, valid);
+    }
+
+    // Ends every contact of the leaving collider at once, while both colliders are still in memory.
+    void EndContactsOf(int slot, std::uint32_t serial, Collider2D& leaving) {
+        std::vector<std::pair<Contact, Collider2D*>> ending;
+        for (Contact& c : contacts) {
+            if (c.dead) continue;
+            const bool isLo = c.slotLo == slot && c.serLo == serial;
+            const bool isHi = c.slotHi == slot && c.serHi == serial;
+            if (!isLo && !isHi) continue;
+            c.dead = true;
+            const int otherSlot = isLo ? c.slotHi : c.slotLo;
+            const std::uint32_t otherSerial = isLo ? c.serHi : c.serLo;
+            if (Current(otherSlot, otherSerial)) {
+                --proxies[otherSlot].contacts;
+                ending.emplace_back(c, proxies[otherSlot].col);
+            }
+        }
+        if (!stepping) std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+        const unsigned ep = epoch;
+        for (auto& [c, other] : ending) {
+            if (epoch != ep || !other->IsAlive()) continue;
+            const bool isLo = c.slotLo == slot;
+            SendExit(c, isLo ? &leaving : other, isLo ? other : &leaving);
+        }
+    }
+};
+
+PhysicsWorld::PhysicsWorld() : EngineSystem(200), impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld& PhysicsWorld::Instance() {
     static PhysicsWorld world;
     return world;
 }
 
-void PhysicsWorld::Reset() {}
-void PhysicsWorld::PhysicsStep(float) {}
-void PhysicsWorld::Register(Collider2D&) {}
-void PhysicsWorld::Unregister(Collider2D&) {}
-bool PhysicsWorld::IsRegistered(const Collider2D&) const { return false; }
-void PhysicsWorld::Register(Rigidbody2D&) {}
-void PhysicsWorld::Unregister(Rigidbody2D&) {}
-Ref<Collider2D> PhysicsWorld::OverlapPoint(const Vector2&, int) { return {}; }
-std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2&, float, int) { return {}; }
-RaycastHit2D PhysicsWorld::Raycast(const Vector2&, const Vector2&, float, int) { return {}; }
-void PhysicsWorld::SyncTransforms() {}
+namespace {
+// Joins the frame loop at start-up rather than at the first collider.
+[[maybe_unused]] PhysicsWorld& physicsWorldInstance = PhysicsWorld::Instance();
+}  // namespace
+
+void PhysicsWorld::Reset() { impl_->Clear(); }
+
+void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::Register(Collider2D& c) {
+    Impl& w = *impl_;
+    if (w.IsCollider(c) || !c.IsAlive()) return;
+    int slot;
+    if (!w.freeProxies.empty()) {
+        slot = w.freeProxies.back();
+        w.freeProxies.pop_back();
+    } else {
+        slot = int(w.proxies.size());
+        w.proxies.emplace_back();
+    }
+    Impl::Proxy& p = w.proxies[slot];
+    p = Impl::Proxy{};
+    p.col = &c;
+    p.id = c.GetInstanceID();
+    p.serial = w.nextSerial++;
+    c.slot_ = slot;
+    c.epoch_ = w.epoch;
+    w.Refresh(p);
+    p.body = w.FindBody(c.transform());
+    p.moving = p.body >= 0 && w.bodies[p.body].type != RigidbodyType2D::Static;
+    w.AddToList(slot);
+}
+
+void PhysicsWorld::Unregister(Collider2D& c) {
+    Impl& w = *impl_;
+    if (!w.IsCollider(c)) return;
+    const int slot = c.slot_;
+    Impl::Proxy& p = w.proxies[slot];
+    const std::uint32_t serial = p.serial;
+    const bool hadContacts = p.contacts > 0;
+    w.RemoveFromList(slot);
+    p.col = nullptr;
+    p.contacts = 0;
+    w.freeProxies.push_back(slot);
+    c.slot_ = -1;
+    if (hadContacts) w.EndContactsOf(slot, serial, c);
+}
+
+bool PhysicsWorld::IsRegistered(const Collider2D& c) const { return impl_->IsCollider(c); }
+
+void PhysicsWorld::Register(Rigidbody2D& b) {
+    Impl& w = *impl_;
+    if (w.IsBody(b) || !b.IsAlive()) return;
+    int slot;
+    if (!w.freeBodies.empty()) {
+        slot = w.freeBodies.back();
+        w.freeBodies.pop_back();
+    } else {
+        slot = int(w.bodies.size());
+        w.bodies.emplace_back();
+    }
+    w.bodies[slot] = {&b, b.bodyType};
+    b.slot_ = slot;
+    b.epoch_ = w.epoch;
+    w.ReclassifySubtree(b.transform());
+}
+
+void PhysicsWorld::Unregister(Rigidbody2D& b) {
+    Impl& w = *impl_;
+    if (!w.IsBody(b)) return;
+    w.bodies[b.slot_] = {};
+    w.freeBodies.push_back(b.slot_);
+    b.slot_ = -1;
+    b.pendingMove_.reset();
+    w.ReclassifySubtree(b.transform());
+}
+
+Ref<Collider2D> PhysicsWorld::OverlapPoint(const Vector2& point, int mask) {
+    Impl& w = *impl_;
+    w.RebuildStaticsIfDirty();
+    Collider2D* best = nullptr;
+    auto consider = [&](Impl::Proxy& q) {
+        if (!LayerInMask(q.col->layer(), mask)) return;
+        if (best && best->GetInstanceID() < q.id) return;
+        if (q.col->OverlapPoint(point)) best = q.col;
+    };
+    w.QueryStatics({point, point}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); });
+    for (int s : w.movings) consider(w.proxies[s]);
+    return best ? Ref<Collider2D>(best) : Ref<Collider2D>();
+}
+
+std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2& p, float r, int mask) {
+    Impl& w = *impl_;
+    w.RebuildStaticsIfDirty();
+    std::vector<Collider2D*> hits;
+    r = std::max(0.f, r);
+    auto consider = [&](Impl::Proxy& q) {
+        if (!LayerInMask(q.col->layer(), mask)) return;
+        if (q.col->worldShape().OverlapsCircle(p, r)) hits.push_back(q.col);
+    };
+    w.QueryStatics({{p.x - r, p.y - r}, {p.x + r, p.y + r}}, w.NextStamp(),
+                   [&](int, Impl::Proxy& q) { consider(q); });
+    for (int s : w.movings) consider(w.proxies[s]);
+    std::sort(hits.begin(), hits.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    std::vector<Ref<Collider2D>> out;
+    out.reserve(hits.size());
+    for (Collider2D* c : hits) out.emplace_back(c);
+    return out;
+}
+
+RaycastHit2D PhysicsWorld::Raycast(const Vector2& origin, const Vector2& direction, float distance, int mask) {
+    Impl& w = *impl_;
+    RaycastHit2D hit;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return hit;
+    const Vector2 dir = direction.normalized();
+    distance = std::isnan(distance) ? 0.f : std::max(0.f, distance);
+    if (dir == Vector2{} || distance == 0) {
+        hit.collider = OverlapPoint(origin, mask);
+        if (hit.collider) hit.point = origin;
+        return hit;
+    }
+    w.RebuildStaticsIfDirty();
+    const float reach = std::min(distance, 1e7f);
+    const Vector2 end = origin + dir * reach;
+    Collider2D* best = nullptr;
+    float bestT = 0;
+    Vector2 bestN{};
+    auto consider = [&](Impl::Proxy& q) {
+        if (!LayerInMask(q.col->layer(), mask)) return;
+        float t;
+        Vector2 n;
+        if (!q.col->worldShape().Raycast(origin, dir, reach, t, n)) return;
+        if (best && (t > bestT || (t == bestT && q.id > best->GetInstanceID()))) return;
+        best = q.col;
+        bestT = t;
+        bestN = n;
+    };
+    const Bounds2D span{{std::min(origin.x, end.x), std::min(origin.y, end.y)},
+                        {std::max(origin.x, end.x), std::max(origin.y, end.y)}};
+    w.QueryStatics(span, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); });
+    for (int s : w.movings) consider(w.proxies[s]);
+    if (!best) return hit;
+    hit.collider = Ref<Collider2D>(best);
+    hit.distance = bestT;
+    hit.fraction = bestT / distance;
+    hit.point = origin + dir * bestT;
+    hit.normal = bestN;
+    return hit;
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+
+Physics2D::StepStats PhysicsWorld::stats() const { return impl_->stats; }
 
 }  // namespace engine

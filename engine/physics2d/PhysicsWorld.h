@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Systems.h"
@@ -10,11 +11,22 @@ namespace engine {
 class Collider2D;
 class Rigidbody2D;
 
-// The engine's 2D physics: the registry of colliders and bodies, the physics step (moves, broadphase, contacts)
-// and the queries behind Physics2D. One instance takes part in the frame loop.
+// The engine's 2D physics: the registry of colliders and bodies, the physics step and the queries behind
+// Physics2D. One instance takes part in the frame loop.
+//
+// A step: pending body moves are applied to the transforms; static colliders (no moving body) are checked
+// against their transforms and re-binned into their grid only when one leaves its padded box or the set
+// changes; moving colliders are binned into a fresh grid; each moving collider is tested against the static
+// cells and moving colliders near it; the contacts found are compared with the last step's, and the calls go
+// out in collider id order: every enter, then every stay, then every exit.
+//
+// A collider that leaves (disabled, deactivated, destroyed) ends its contacts at once: the objects on both
+// sides that are still active get OnTriggerExit2D inside that OnDisable, and calls of the running step that
+// involve it are dropped.
 class PhysicsWorld : public EngineSystem {
 public:
     static PhysicsWorld& Instance();
+    ~PhysicsWorld() override;
 
     void Reset() override;
     void PhysicsStep(float dt) override;
@@ -29,13 +41,12 @@ public:
     std::vector<Ref<Collider2D>> OverlapCircleAll(const Vector2& p, float r, int mask);
     RaycastHit2D Raycast(const Vector2& origin, const Vector2& dir, float distance, int mask);
     void SyncTransforms();
-    Physics2D::StepStats stats() const { return stats_; }
+    Physics2D::StepStats stats() const;
 
 private:
     PhysicsWorld();
     struct Impl;
-    Impl* impl_;
-    Physics2D::StepStats stats_{};
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
-#include "engine/core/Transform.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/physics2d/PhysicsWorld.h"
 
 namespace engine {

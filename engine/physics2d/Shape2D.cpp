@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "engine/core/Transform.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 
