@@ -65,14 +65,14 @@ public:
     std::string TypeName() const override { return "RectTransform"; }
 
 private:
-    friend class Canvas;
     Vector2 AnchorReference() const;  // the anchor point in the parent's local space (relative to its pivot)
     void Reconcile() const;           // takes over moves made on the Transform since the last apply
 
     mutable Vector2 anchored_{};
-    mutable Vector2 lastLocal_{};
-    mutable bool applied_ = false;
-    bool drivenByCanvas_ = false;  // a root canvas places its own rect
+    mutable Vector2 lastRef_{};    // the anchor point of the last apply
+    mutable Vector2 lastLocal_{};  // the localPosition written then
+    mutable const Transform* lastParent_ = nullptr;
+    bool applied_ = false;
     float pressScale_ = 1;
 };
 

@@ -42,6 +42,8 @@ public:
     virtual void FillRect(const Rect& r, const Color& c, float cornerRadius, float rotation) = 0;
     // The part `uv` (0..1 of the sprite, origin bottom-left) of a sprite stretched over `r`.
     virtual void DrawSprite(const Sprite& s, const Rect& r, const Rect& uv, const Color& c, float rotation) = 0;
+    // Nine-slice: the sprite's borders keep their size (times borderScale) and the rest stretches.
+    virtual void DrawSpriteSliced(const Sprite& s, const Rect& r, const Color& c, float borderScale) = 0;
     virtual void DrawText(const UiTextDraw& t) = 0;
     // Clips what follows to the intersection with the current clip; Pop restores the previous clip.
     virtual void PushClip(const Rect& r) = 0;

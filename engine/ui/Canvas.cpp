@@ -1,0 +1,91 @@
+#include "engine/ui/Canvas.h"
+
+#include <cmath>
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Ui.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Canvas).SinglePerObject();
+
+float Canvas::ScaleFor(const Vector2& screen, const Vector2& reference, float match) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    const float m = math::Clamp01(match);
+    const float logW = std::log2(screen.x / reference.x);
+    const float logH = std::log2(screen.y / reference.y);
+    return std::exp2(math::Lerp(logW, logH, m));
+}
+
+bool Canvas::isRootCanvas() const {
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        const auto c = t->gameObject().GetComponent<Canvas>();
+        if (c && c->enabled()) return false;
+    }
+    return true;
+}
+
+Ref<Canvas> Canvas::rootCanvas() const {
+    Ref<Canvas> root(const_cast<Canvas*>(this));
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        const auto c = t->gameObject().GetComponent<Canvas>();
+        if (c && c->enabled()) root = c;
+    }
+    return root;
+}
+
+float Canvas::scaleFactor() const {
+    if (!isRootCanvas()) return rootCanvas()->scaleFactor();
+    return ScaleFor(Ui::ScreenSize(), referenceResolution, matchWidthOrHeight);
+}
+
+int Canvas::effectiveSortingOrder() const {
+    if (sortsOnItsOwn()) return sortingOrder;
+    for (const Transform* t = transform().parent(); t; t = t->parent()) {
+        const auto c = t->gameObject().GetComponent<Canvas>();
+        if (c && c->enabled() && c->sortsOnItsOwn()) return c->sortingOrder;
+    }
+    return sortingOrder;
+}
+
+void Canvas::PlaceOnScreen() {
+    if (!isRootCanvas()) return;
+    Transform& t = transform();
+    const float s = scaleFactor();
+    Vector3 position{Ui::ScreenSize().x * 0.5f, Ui::ScreenSize().y * 0.5f, t.position().z};
+    float worldScale = s;
+    if (renderMode == CanvasRenderMode::ScreenSpaceCamera && worldCamera) {
+        // Over the camera's view: one canvas unit is s pixels of that many world units each.
+        const Vector3 cam = worldCamera->transform().position();
+        position = {cam.x, cam.y, t.position().z};
+        worldScale = s * worldCamera->unitsPerPixel();
+    }
+    t.SetPosition(position);
+    t.SetRotationZ(0);
+    const Vector3 ps = t.parent() ? t.parent()->lossyScale() : Vector3::one();
+    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    t.localScale = {div(worldScale, ps.x), div(worldScale, ps.y), t.localScale.z};
+    if (auto rt = GetComponent<RectTransform>()) {
+        rt->pivot = {0.5f, 0.5f};
+        rt->ApplyLayout();
+    }
+}
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+void Canvas::Reflect(Reflector& r) {
+    r.Field("renderMode", renderMode);
+    r.Field("worldCamera", worldCamera);
+    r.Field("sortingOrder", sortingOrder);
+    r.Field("overrideSorting", overrideSorting);
+    r.Field("referenceResolution", referenceResolution);
+    r.Field("matchWidthOrHeight", matchWidthOrHeight);
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "engine/ui/CanvasGroup.h"
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(CanvasGroup);
+
+void CanvasGroup::Reflect(Reflector& r) {
+    r.Field("alpha", alpha);
+    r.Field("interactable", interactable);
+    r.Field("blocksRaycasts", blocksRaycasts);
+    r.Field("ignoreParentGroups", ignoreParentGroups);
+}
+
+CanvasGroup::Effect CanvasGroup::For(const GameObject& go) {
+    Effect e;
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+        bool stop = false;
+        for (const auto& g : t->gameObject().GetComponents<CanvasGroup>()) {
+            if (!g->enabled()) continue;
+            e.alpha *= g->alpha;
+            e.interactable = e.interactable && g->interactable;
+            e.blocksRaycasts = e.blocksRaycasts && g->blocksRaycasts;
+            stop = stop || g->ignoreParentGroups;
+        }
+        if (stop) break;
+    }
+    return e;
+}
+
+}  // namespace engine

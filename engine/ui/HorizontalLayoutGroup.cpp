@@ -1,0 +1,83 @@
+#include "engine/ui/HorizontalLayoutGroup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(HorizontalLayoutGroup);
+
+void RectOffset::Reflect(Reflector& r) {
+    r.Field("left", left);
+    r.Field("right", right);
+    r.Field("top", top);
+    r.Field("bottom", bottom);
+}
+
+namespace {
+float AlignX(TextAnchor a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
+float AlignFromTop(TextAnchor a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+}  // namespace
+
+void HorizontalLayoutGroup::SetLayoutHorizontal() {
+    const auto self = GetComponent<RectTransform>();
+    if (!self) return;
+    std::vector<RectTransform*> row;
+    for (Transform* child : transform().children()) {
+        if (!child->IsAlive() || !child->gameObject().activeSelf()) continue;
+        if (auto rt = child->gameObject().GetComponent<RectTransform>()) row.push_back(rt.Get());
+    }
+    if (row.empty()) return;
+    if (reverseArrangement) std::reverse(row.begin(), row.end());
+
+    const Vector2 size = self->size();
+    const float innerW = std::max(0.f, size.x - padding.left - padding.right);
+    const float innerH = std::max(0.f, size.y - padding.top - padding.bottom);
+    const float n = static_cast<float>(row.size());
+    const float gaps = spacing * (n - 1);
+
+    std::vector<Vector2> own;
+    float sumW = 0;
+    for (RectTransform* rt : row) {
+        own.push_back(rt->size());
+        sumW += own.back().x;
+    }
+    const float extra = innerW - sumW - gaps;
+    const float grow = childForceExpandWidth && extra > 0 ? extra / n : 0;
+    float used = gaps;
+    for (const Vector2& s : own) used += s.x + grow;
+
+    const float ax = AlignX(childAlignment), ay = AlignFromTop(childAlignment);
+    float x = padding.left + std::max(0.f, innerW - used) * ax;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        RectTransform& rt = *row[i];
+        const float slot = own[i].x + grow;
+        const float w = childControlWidth ? slot : own[i].x;
+        const float h = childControlHeight && childForceExpandHeight ? innerH : own[i].y;
+        const float left = x + (slot - w) * ax;
+        const float top = padding.top + (innerH - h) * ay;
+        rt.anchorMin = {0, 1};
+        rt.anchorMax = {0, 1};
+        rt.sizeDelta = {w, h};
+        rt.SetAnchoredPosition({left + w * rt.pivot.x, -(top + h * (1 - rt.pivot.y))});
+        x += slot + spacing;
+    }
+}
+
+void HorizontalLayoutGroup::Reflect(Reflector& r) {
+    r.Field("padding", padding);
+    r.Field("spacing", spacing);
+    r.Field("childAlignment", childAlignment);
+    r.Field("reverseArrangement", reverseArrangement);
+    r.Field("childControlWidth", childControlWidth);
+    r.Field("childControlHeight", childControlHeight);
+    r.Field("childForceExpandWidth", childForceExpandWidth);
+    r.Field("childForceExpandHeight", childForceExpandHeight);
+}
+
+}  // namespace engine

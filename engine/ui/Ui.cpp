@@ -1,0 +1,385 @@
+#include "engine/ui/Ui.h"
+
+#include "engine/core/Component.h"  // first: completes the object model before the headers below
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Systems.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Display.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiGeometry.h"
+#include "engine/ui/UiPainter.h"
+
+namespace engine {
+
+namespace {
+
+Vector2Int screenOverride{0, 0};
+std::shared_ptr<UiPainter> painterOverride;
+
+// The canvases that draw in their own place, in draw order (sorting order, then hierarchy order).
+std::vector<Canvas*> SortedCanvases() {
+    std::vector<Canvas*> out;
+    auto visit = [&](auto&& self, Transform& t) -> void {
+        if (!t.IsAlive() || !t.gameObject().activeSelf()) return;
+        if (auto c = t.gameObject().GetComponent<Canvas>(); c && c->enabled() && c->sortsOnItsOwn())
+            out.push_back(c.Get());
+        for (Transform* child : t.children()) self(self, *child);
+    };
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (GameObject* root : s->GetRootGameObjects())
+            if (root && root->IsAlive()) visit(visit, root->transform());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+std::vector<Canvas*> RootCanvases() {
+    std::vector<Canvas*> out;
+    for (Canvas* c : SortedCanvases())
+        if (c->isRootCanvas()) out.push_back(c);
+    return out;
+}
+
+// What the groups and masks above a node pass down while walking a canvas.
+struct WalkState {
+    UiAffine matrix;
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    std::optional<Rect> clip;
+};
+
+void ApplyGroups(const GameObject& go, WalkState& s) {
+    for (const auto& g : go.GetComponents<CanvasGroup>()) {
+        if (!g->enabled()) continue;
+        if (g->ignoreParentGroups) {
+            s.alpha = g->alpha;
+            s.interactable = g->interactable;
+            s.blocksRaycasts = g->blocksRaycasts;
+        } else {
+            s.alpha *= g->alpha;
+            s.interactable = s.interactable && g->interactable;
+            s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
+        }
+    }
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+// The state at the top of a canvas that sorts on its own (groups and masks of its parents included).
+WalkState StartState(Canvas& canvas) {
+    WalkState s;
+    Transform& t = canvas.transform();
+    s.matrix = UiScreenMatrix(t);
+    std::vector<const Transform*> above;
+    for (const Transform* p = t.parent(); p; p = p->parent()) above.push_back(p);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        const GameObject& go = (*it)->gameObject();
+        ApplyGroups(go, s);
+        const auto mask = go.GetComponent<Mask>();
+        const auto rt = go.GetComponent<RectTransform>();
+        if (mask && mask->enabled() && rt) {
+            const Rect r = rt->ScreenRect();
+            s.clip = s.clip ? Intersect(*s.clip, r) : r;
+        }
+    }
+    return s;
+}
+
+// Visits every element of a canvas in draw order. `graphicFn(graphic, state)` for each graphic; `enterMask` /
+// `leaveMask` around a masked subtree.
+template <class GraphicFn, class EnterMask, class LeaveMask>
+void Walk(Transform& t, WalkState s, bool isStart, GraphicFn&& graphicFn, EnterMask&& enterMask,
+          LeaveMask&& leaveMask) {
+    GameObject& go = t.gameObject();
+    if (!go.IsAlive() || !go.activeSelf()) return;
+    if (!isStart) {
+        if (auto c = go.GetComponent<Canvas>(); c && c->enabled() && c->overrideSorting) return;  // drawn on its own
+        s.matrix = s.matrix * UiLocalMatrix(t);
+    }
+    ApplyGroups(go, s);
+    const auto rt = go.GetComponent<RectTransform>();
+    const auto mask = go.GetComponent<Mask>();
+    const bool masking = mask && mask->enabled() && rt;
+    for (const auto& g : go.GetComponents<Graphic>()) {
+        if (!g->enabled() || !rt) continue;
+        if (masking && !mask->showMaskGraphic) continue;
+        graphicFn(*g, *rt, s);
+    }
+    if (masking) {
+        const Rect r = s.matrix.Bounds(rt->rect());
+        s.clip = s.clip ? Intersect(*s.clip, r) : r;
+        enterMask(*s.clip);
+    }
+    const std::vector<Transform*> children = t.children();
+    for (Transform* child : children) Walk(*child, s, false, graphicFn, enterMask, leaveMask);
+    if (masking) leaveMask();
+}
+
+struct Hit {
+    RaycastResult result;
+    bool interactable;
+};
+
+std::vector<Hit> HitsAt(const Vector2& screen) {
+    std::vector<Hit> hits;  // in draw order, bottom first
+    for (Canvas* canvas : SortedCanvases()) {
+        Ref<Canvas> canvasRef(canvas);
+        Walk(
+            canvas->transform(), StartState(*canvas), true,
+            [&](Graphic& g, RectTransform& rt, const WalkState& s) {
+                if (!g.raycastTarget || !s.blocksRaycasts) return;
+                if (s.clip && !s.clip->Contains(screen)) return;
+                UiAffine inv;
+                if (!s.matrix.Invert(&inv)) return;
+                const Vector2 local = inv.Apply(screen);
+                const Rect r = rt.rect();
+                if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
+                hits.push_back({{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), canvasRef, screen}, s.interactable});
+            },
+            [](const Rect&) {}, [] {});
+    }
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+// ---- pointer events -------------------------------------------------------------------------------------------
+
+template <class H>
+std::vector<std::pair<Component*, H*>> HandlersOn(const GameObject& go) {
+    std::vector<std::pair<Component*, H*>> out;
+    if (!go.IsAlive() || !go.activeInHierarchy()) return out;
+    for (const auto& c : go.components())
+        if (c->IsAlive() && c->enabled())
+            if (auto* h = dynamic_cast<H*>(c.get())) out.emplace_back(c.get(), h);
+    return out;
+}
+
+// The first object from `go` up its parents that has a handler of the kind.
+template <class H>
+GameObject* HandlerObject(GameObject* go) {
+    for (GameObject* o = go; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+        if (!HandlersOn<H>(*o).empty()) return o;
+    return nullptr;
+}
+
+template <class H, class F>
+bool Execute(GameObject* go, const char* what, F&& call) {
+    if (!go) return false;
+    const auto handlers = HandlersOn<H>(*go);
+    for (auto& [component, handler] : handlers) {
+        if (!component->IsAlive()) continue;
+        Guarded(*component, what, [&] { call(*handler); });
+    }
+    return !handlers.empty();
+}
+
+std::vector<GameObject*> Chain(GameObject* go) {
+    std::vector<GameObject*> out;
+    for (GameObject* o = go; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+        out.push_back(o);
+    return out;
+}
+
+class PointerState {
+public:
+    PointerEventData data;
+    bool hasLast = false;
+
+    void Reset() {
+        data = PointerEventData{};
+        hasLast = false;
+    }
+
+    void Step() {
+        Vector2 pos;
+        bool down = false, up = false;
+        if (Touchscreen::hasTouch()) {
+            const Touch touch = Touchscreen::primaryTouch();
+            pos = touch.position;
+            down = touch.phase == TouchPhase::Began;
+            up = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+        } else {
+            pos = Mouse::position();
+            down = Mouse::leftButtonPressed();
+            up = Mouse::leftButtonReleased();
+        }
+        data.delta = hasLast ? pos - data.position : Vector2{};
+        data.position = pos;
+        hasLast = true;
+
+        const auto hits = HitsAt(pos);
+        GameObject* over = hits.empty() ? nullptr : hits.front().result.gameObject.Get();
+        UpdateHover(over);
+
+        if (down) Press(over);
+        if (data.pointerDrag && !down && !up && data.delta.sqrMagnitude() > 0) {
+            data.dragging = true;
+            Execute<IDragHandler>(data.pointerDrag.Get(), "OnDrag", [&](IDragHandler& h) { h.OnDrag(data); });
+        }
+        if (up) Release(over);
+    }
+
+private:
+    void UpdateHover(GameObject* over) {
+        GameObject* last = data.pointerEnter.Get();
+        if (last == over) return;
+        const auto oldChain = Chain(last);
+        const auto newChain = Chain(over);
+        auto shared = [](const std::vector<GameObject*>& chain, GameObject* o) {
+            return std::find(chain.begin(), chain.end(), o) != chain.end();
+        };
+        data.pointerEnter = over ? Ref<GameObject>(over) : Ref<GameObject>();
+        for (GameObject* o : oldChain)
+            if (!shared(newChain, o))
+                Execute<IPointerExitHandler>(o, "OnPointerExit", [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+        for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+            if (!shared(oldChain, *it))
+                Execute<IPointerEnterHandler>(*it, "OnPointerEnter",
+                                              [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+    }
+
+    void Press(GameObject* over) {
+        data.pressPosition = data.position;
+        data.eligibleForClick = true;
+        data.dragging = false;
+        GameObject* pressed = HandlerObject<IPointerDownHandler>(over);
+        if (pressed)
+            Execute<IPointerDownHandler>(pressed, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+        else
+            pressed = HandlerObject<IPointerClickHandler>(over);
+        data.pointerPress = pressed ? Ref<GameObject>(pressed) : Ref<GameObject>();
+        GameObject* drag = HandlerObject<IDragHandler>(over);
+        data.pointerDrag = drag ? Ref<GameObject>(drag) : Ref<GameObject>();
+    }
+
+    void Release(GameObject* over) {
+        GameObject* pressed = data.pointerPress.Get();
+        Execute<IPointerUpHandler>(pressed, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+        GameObject* clickTarget = HandlerObject<IPointerClickHandler>(over);
+        if (pressed && clickTarget == pressed && data.eligibleForClick)
+            Execute<IPointerClickHandler>(pressed, "OnPointerClick",
+                                          [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+        data.eligibleForClick = false;
+        data.dragging = false;
+        data.pointerPress = nullptr;
+        data.pointerDrag = nullptr;
+    }
+};
+
+PointerState pointer;
+
+void LayoutNode(Transform& t) {
+    GameObject& go = t.gameObject();
+    if (!go.IsAlive() || !go.activeSelf()) return;
+    if (auto rt = go.GetComponent<RectTransform>()) rt->ApplyLayout();
+    for (const auto& g : go.GetComponents<HorizontalLayoutGroup>())
+        if (g->enabled()) g->SetLayoutHorizontal();
+    for (Transform* child : t.children()) LayoutNode(*child);
+}
+
+class UiSystem : public EngineSystem {
+public:
+    // After the input snapshot (the input module runs at order 0).
+    UiSystem() : EngineSystem(50) {}
+    void Reset() override { pointer.Reset(); }
+    void BeginFrame() override {
+        Guarded("ui layout", [] { Ui::UpdateLayout(); });
+        Guarded("ui pointer", [] { pointer.Step(); });
+    }
+};
+UiSystem uiSystem;
+
+}  // namespace
+
+std::vector<RaycastResult> Ui::RaycastAll(const Vector2& screenPos) {
+    std::vector<RaycastResult> out;
+    for (const Hit& h : HitsAt(screenPos)) out.push_back(h.result);
+    return out;
+}
+
+bool Ui::IsPointerOverUi(const Vector2& screenPos) { return !HitsAt(screenPos).empty(); }
+
+bool Ui::IsPointerOverUi() {
+    if (Touchscreen::hasTouch()) return IsPointerOverUi(Touchscreen::primaryTouch().position);
+    return IsPointerOverUi(Mouse::position());
+}
+
+void Ui::UpdateLayout() {
+    for (Canvas* c : RootCanvases()) {
+        c->PlaceOnScreen();
+        LayoutNode(c->transform());
+    }
+}
+
+Vector2 Ui::ScreenSize() {
+    if (screenOverride.x > 0 && screenOverride.y > 0)
+        return {static_cast<float>(screenOverride.x), static_cast<float>(screenOverride.y)};
+    const Vector2Int s = Display::ScreenSize();
+    if (s.x > 0 && s.y > 0) return {static_cast<float>(s.x), static_cast<float>(s.y)};
+    return {540, 960};
+}
+
+void Ui::SetScreenSizeOverride(Vector2Int size) { screenOverride = size; }
+
+bool Ui::ScreenPositionOf(std::string_view objectName, Vector2* out) {
+    for (Scene* s : SceneManager::LoadedScenes())
+        for (const auto& go : s->objects()) {
+            if (!go->IsAlive() || !go->activeInHierarchy() || go->name != objectName) continue;
+            if (auto rt = go->GetComponent<RectTransform>(); rt && rt->canvas()) {
+                UpdateLayout();
+                *out = rt->ScreenCenter();
+                return true;
+            }
+            if (auto cam = Camera::main()) {
+                const Vector3 p = cam->WorldToScreenPoint(go->transform().position());
+                *out = {p.x, p.y};
+                return true;
+            }
+        }
+    return false;
+}
+
+void Ui::Draw(UiPainter& painter) {
+    UpdateLayout();
+    for (Canvas* canvas : SortedCanvases()) {
+        Walk(
+            canvas->transform(), StartState(*canvas), true,
+            [&](Graphic& g, RectTransform& rt, const WalkState& s) {
+                if (s.alpha <= 0.001f) return;
+                const Rect r = rt.rect();
+                UiDrawContext ctx;
+                ctx.center = s.matrix.Apply({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+                const Vector2 scale = s.matrix.ScaleXY();
+                ctx.size = {r.width * scale.x, r.height * scale.y};
+                ctx.rotation = s.matrix.RotationDegrees();
+                ctx.alpha = s.alpha;
+                ctx.pixelsPerUnit = std::min(scale.x, scale.y);
+                if (ctx.size.x <= 0 || ctx.size.y <= 0) return;
+                Guarded(g, "Draw", [&] { g.Draw(painter, ctx); });
+            },
+            [&](const Rect& clip) { painter.PushClip(clip); }, [&] { painter.PopClip(); });
+    }
+}
+
+void Ui::SetPainter(std::shared_ptr<UiPainter> painter) { painterOverride = std::move(painter); }
+
+}  // namespace engine
