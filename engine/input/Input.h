@@ -16,12 +16,13 @@ public:
     static bool leftButtonReleased();  // went up this frame
 };
 
-enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+// None: no touch this frame.
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled, None };
 
 struct Touch {
     int fingerId = 0;
     Vector2 position;
-    TouchPhase phase = TouchPhase::Began;
+    TouchPhase phase = TouchPhase::None;
 };
 
 class Touchscreen {

@@ -13,6 +13,9 @@ public:
     Color backgroundColor{0.12f, 0.13f, 0.17f, 1};
     bool orthographic = true;
 
+    Camera();
+    ~Camera() override;
+
     // The camera tagged "MainCamera", else the first enabled camera; none when there is no camera.
     static Ref<Camera> main();
 

@@ -49,6 +49,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "ParticleSystem"; }
@@ -71,7 +72,6 @@ private:
     float rateCarry_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
-    bool awoken_ = false;
 };
 
 }  // namespace engine

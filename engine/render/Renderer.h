@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -53,6 +54,8 @@ public:
     // A rectangle rotated around its centre.
     static void FillRotatedRect(Vector2 center, Vector2 size, float rotationDeg, Color color);
     static void FillRoundedRect(const Rect& rect, float radius, Color color);
+    // A convex polygon, points in order (either winding).
+    static void FillConvexPolygon(const std::vector<Vector2>& points, Color color);
     static void FillCircle(Vector2 center, float radius, Color color);
     static void DrawLine(Vector2 a, Vector2 b, Color color, float width = 1);
     static void DrawRectOutline(const Rect& rect, Color color, float width = 1);

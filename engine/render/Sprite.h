@@ -22,6 +22,8 @@ public:
     static std::shared_ptr<Sprite> Load(const std::string& fullPath, std::string* error = nullptr);
     // A plain rectangle of one colour (tests, placeholders).
     static std::shared_ptr<Sprite> CreateSolid(int width, int height, Color color, std::string name = "solid");
+    // The engine's soft round dot (white, fading to clear at the rim): particles, placeholders.
+    static const std::shared_ptr<Sprite>& SoftDot();
 
     std::string name;  // the content id ("cell" for content/sprites/cell.png)
     std::string path;
