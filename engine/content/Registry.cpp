@@ -28,4 +28,15 @@ std::vector<std::string> Registry::ComponentNames() const {
     return out;
 }
 
+std::vector<std::string> Registry::AssetNames() const {
+    std::vector<std::string> out;
+    for (const auto& [n, e] : assets_) out.push_back(n);
+    return out;
+}
+
+std::string Registry::NameOf(const Component& c) const {
+    if (const ComponentEntry* e = FindComponentFor(c)) return e->name;
+    return c.TypeName();
+}
+
 }  // namespace engine

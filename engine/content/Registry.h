@@ -31,7 +31,11 @@ public:
         std::type_index type{typeid(void)};
         std::function<std::unique_ptr<Component>()> make;
         std::map<std::string, Method, std::less<>> methods;
+        // The argument each operation takes (None: no argument); absent for operations taking a ControlArg.
+        std::map<std::string, ControlArg::Kind, std::less<>> methodArgs;
         bool singlePerObject = false;
+        // True for a component of this type or of a type derived from it.
+        std::function<bool(const Component&)> isInstance;
     };
     struct AssetEntry {
         std::string name;
@@ -44,22 +48,32 @@ public:
     public:
         explicit ComponentBuilder(ComponentEntry& e) : e_(&e) {}
         ComponentBuilder& Method(std::string name, void (T::*m)()) {
+            e_->methodArgs[name] = ControlArg::Kind::None;
             e_->methods[std::move(name)] = [m](Component& c, const ControlArg&) { (static_cast<T&>(c).*m)(); };
             return *this;
         }
         ComponentBuilder& Method(std::string name, void (T::*m)(int)) {
+            e_->methodArgs[name] = ControlArg::Kind::Int;
             e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.i); };
             return *this;
         }
         ComponentBuilder& Method(std::string name, void (T::*m)(bool)) {
+            e_->methodArgs[name] = ControlArg::Kind::Bool;
             e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.b); };
             return *this;
         }
         ComponentBuilder& Method(std::string name, void (T::*m)(float)) {
+            e_->methodArgs[name] = ControlArg::Kind::Float;
             e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.f); };
             return *this;
         }
+        ComponentBuilder& Method(std::string name, void (T::*m)(const std::string&)) {
+            e_->methodArgs[name] = ControlArg::Kind::String;
+            e_->methods[std::move(name)] = [m](Component& c, const ControlArg& a) { (static_cast<T&>(c).*m)(a.s); };
+            return *this;
+        }
         ComponentBuilder& Method(std::string name, std::function<void(T&, const ControlArg&)> fn) {
+            e_->methodArgs.erase(name);
             e_->methods[std::move(name)] = [fn](Component& c, const ControlArg& a) { fn(static_cast<T&>(c), a); };
             return *this;
         }
@@ -81,6 +95,7 @@ public:
         e.name = name;
         e.type = std::type_index(typeid(T));
         e.make = [] { return std::make_unique<T>(); };
+        e.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         byType_[e.type] = &e;
         return ComponentBuilder<T>(e);
     }
@@ -96,6 +111,9 @@ public:
     const ComponentEntry* FindComponentFor(const Component& c) const;
     const AssetEntry* FindAsset(std::string_view name) const;
     std::vector<std::string> ComponentNames() const;
+    std::vector<std::string> AssetNames() const;
+    // The registered name for a component: its exact type's entry, else its TypeName().
+    std::string NameOf(const Component& c) const;
 
 private:
     std::map<std::string, ComponentEntry, std::less<>> components_;
