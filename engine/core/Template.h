@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Component.h"  // brings GameObject with Component complete
 #include "engine/core/Math.h"
 
 namespace engine {
