@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RendererPainter.h"
 #include "engine/ui/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
@@ -298,12 +300,29 @@ void LayoutNode(Transform& t) {
 
 class UiSystem : public EngineSystem {
 public:
-    // After the input snapshot (the input module runs at order 0).
-    UiSystem() : EngineSystem(50) {}
+    // After the input snapshot (the input module runs first), before the game's Start and Update.
+    UiSystem() : EngineSystem(50) {
+        // The UI draws after the world, in the display's overlay pass; script events may name UI elements.
+        Renderer::AddOverlay(100, [] {
+            if (painterOverride) return;
+            RendererPainter painter;
+            Ui::Draw(painter);
+        });
+        Input::AddPositionResolver([](const GameObject& go) -> std::optional<Vector2> {
+            const auto rt = go.GetComponent<RectTransform>();
+            if (!rt || !rt->canvas()) return std::nullopt;
+            Ui::UpdateLayout();
+            return rt->ScreenCenter();
+        });
+    }
     void Reset() override { pointer.Reset(); }
     void BeginFrame() override {
         Guarded("ui layout", [] { Ui::UpdateLayout(); });
         Guarded("ui pointer", [] { pointer.Step(); });
+    }
+    // A painter set by a test draws here, with or without a display.
+    void Render() override {
+        if (painterOverride) Guarded("ui draw", [] { Ui::Draw(*painterOverride); });
     }
 };
 UiSystem uiSystem;
@@ -341,21 +360,10 @@ Vector2 Ui::ScreenSize() {
 void Ui::SetScreenSizeOverride(Vector2Int size) { screenOverride = size; }
 
 bool Ui::ScreenPositionOf(std::string_view objectName, Vector2* out) {
-    for (Scene* s : SceneManager::LoadedScenes())
-        for (const auto& go : s->objects()) {
-            if (!go->IsAlive() || !go->activeInHierarchy() || go->name != objectName) continue;
-            if (auto rt = go->GetComponent<RectTransform>(); rt && rt->canvas()) {
-                UpdateLayout();
-                *out = rt->ScreenCenter();
-                return true;
-            }
-            if (auto cam = Camera::main()) {
-                const Vector3 p = cam->WorldToScreenPoint(go->transform().position());
-                *out = {p.x, p.y};
-                return true;
-            }
-        }
-    return false;
+    const auto p = Input::ScreenPositionOf(std::string(objectName));
+    if (!p) return false;
+    *out = *p;
+    return true;
 }
 
 void Ui::Draw(UiPainter& painter) {

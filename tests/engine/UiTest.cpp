@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventTrigger.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiPainter.h"
+#include "engine/ui/UiTweens.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kEps = 1e-3f;
+
+// Records what the UI draws.
+class RecordingPainter : public UiPainter {
+public:
+    struct Op {
+        std::string kind;
+        Rect rect;
+        Color color;
+        float pixelSize = 0;
+        std::string text;
+    };
+    std::vector<Op> ops;
+    int clipDepth = 0;
+
+    void FillRect(const Rect& r, const Color& c, float, float) override { ops.push_back({"rect", r, c}); }
+    void DrawSprite(const Sprite&, const Rect& r, const Rect&, const Color& c, float) override {
+        ops.push_back({"sprite", r, c});
+    }
+    void DrawSpriteSliced(const Sprite&, const Rect& r, const Color& c, float) override {
+        ops.push_back({"sliced", r, c});
+    }
+    void DrawText(const UiTextDraw& t) override { ops.push_back({"text", t.box, t.color, t.pixelSize, t.text}); }
+    void PushClip(const Rect&) override { ++clipDepth; }
+    void PopClip() override { --clipDepth; }
+    Vector2 SpriteSize(const Sprite&) const override { return {}; }
+};
+
+// A fresh world with a screen of the given size and helpers to build UI trees in code.
+struct UiFixture {
+    FrameDriver driver;
+    explicit UiFixture(Vector2Int screen = {1080, 1920}) { Ui::SetScreenSizeOverride(screen); }
+    ~UiFixture() {
+        Ui::SetScreenSizeOverride({0, 0});
+        Ui::SetPainter(nullptr);
+    }
+
+    Canvas& MakeCanvas(const std::string& name, int order = 0) {
+        auto& go = CreateGameObject(name);
+        auto& c = go.AddComponent<Canvas>();
+        c.sortingOrder = order;
+        return c;
+    }
+    RectTransform& Element(const std::string& name, Component& parent, Vector2 aMin, Vector2 aMax, Vector2 pivot,
+                           Vector2 anchored, Vector2 sizeDelta) {
+        auto& go = CreateGameObject(name, &parent.transform());
+        auto& rt = go.AddComponent<RectTransform>();
+        rt.anchorMin = aMin;
+        rt.anchorMax = aMax;
+        rt.pivot = pivot;
+        rt.sizeDelta = sizeDelta;
+        rt.SetAnchoredPosition(anchored);
+        return rt;
+    }
+    // A centred box of that size with an image.
+    Image& Box(const std::string& name, Component& parent, Vector2 anchored, Vector2 size) {
+        auto& rt = Element(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, anchored, size);
+        return rt.gameObject().AddComponent<Image>();
+    }
+    void Script(const std::string& json) {
+        std::string error;
+        ASSERT_TRUE(Input::LoadScriptText(json, "test", &error)) << error;
+    }
+};
+
+void ExpectRect(const Rect& r, float x, float y, float w, float h) {
+    EXPECT_NEAR(r.x, x, kEps);
+    EXPECT_NEAR(r.y, y, kEps);
+    EXPECT_NEAR(r.width, w, kEps);
+    EXPECT_NEAR(r.height, h, kEps);
+}
+
+std::string TopHit(const Vector2& p) {
+    const auto hits = Ui::RaycastAll(p);
+    return hits.empty() ? "" : hits.front().gameObject->name;
+}
+
+}  // namespace
+
+TEST(UiRect, AnchorsPivotAndOffsetsPlaceTheRectInItsParent) {
+    struct Case {
+        const char* name;
+        Vector2 aMin, aMax, pivot, anchored, sizeDelta;
+        Rect expected;  // screen pixels; the parent spans x 40..1040, y 710..1210
+    };
+    const Case cases[] = {
+        {"centre anchor, centre pivot", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 20}, {100, 50}, {500, 955, 100, 50}},
+        {"bottom-left anchor and pivot", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {100, 50}, {45, 715, 100, 50}},
+        {"top-right anchor and pivot", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {100, 50}, {935, 1155, 100, 50}},
+        {"stretched with insets", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}, {50, 730, 980, 460}},
+        {"stretched across the top", {0, 1}, {1, 1}, {.5f, 1}, {0, -10}, {0, 100}, {40, 1100, 1000, 100}},
+        {"top-left pivot on a centre anchor", {.5f, .5f}, {.5f, .5f}, {0, 1}, {0, 0}, {100, 50}, {540, 910, 100, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui;
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& panel = ui.Element("panel", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {1000, 500});
+        RectTransform& rt = ui.Element("item", panel, c.aMin, c.aMax, c.pivot, c.anchored, c.sizeDelta);
+        Ui::UpdateLayout();
+        ExpectRect(rt.ScreenRect(), c.expected.x, c.expected.y, c.expected.width, c.expected.height);
+        // The transform holds the pivot: its world position is the pivot's screen point.
+        const Vector3 p = rt.transform().position();
+        EXPECT_NEAR(p.x, c.expected.x + c.pivot.x * c.expected.width, kEps);
+        EXPECT_NEAR(p.y, c.expected.y + c.pivot.y * c.expected.height, kEps);
+        EXPECT_EQ(rt.anchoredPosition(), c.anchored);
+    }
+}
+
+TEST(UiRect, KeepsItsAnchoredPositionInStepWithTheTransform) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    RectTransform& panel = ui.Element("panel", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 400});
+    RectTransform& top = ui.Element("top", panel, {.5f, 1}, {.5f, 1}, {.5f, 1}, {0, -10}, {100, 50});
+    Ui::UpdateLayout();
+
+    // The parent grows: the element stays 10 units below its top edge.
+    panel.sizeDelta = {400, 600};
+    Ui::UpdateLayout();
+    EXPECT_EQ(top.anchoredPosition(), Vector2(0, -10));
+    EXPECT_NEAR(top.ScreenRect().y + 50, 960 + 300 - 10, kEps);
+
+    // Moving the transform (a world move tween, a pool placing it) moves the anchored position with it.
+    top.transform().SetPosition({600, 1000, 0});
+    EXPECT_NEAR(top.anchoredPosition().x, 60, kEps);
+    EXPECT_NEAR(top.anchoredPosition().y, 1000 - 1260, kEps);
+    Ui::UpdateLayout();
+    EXPECT_NEAR(top.transform().position().x, 600, kEps);
+
+    // Re-parenting while keeping the world pose keeps it on the screen.
+    RectTransform& other = ui.Element("other", canvas, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {300, 300});
+    top.transform().SetParent(&other.transform(), true);
+    Ui::UpdateLayout();
+    EXPECT_NEAR(top.transform().position().x, 600, kEps);
+    EXPECT_NEAR(top.transform().position().y, 1000, kEps);
+}
+
+TEST(UiCanvas, ScalesTheReferenceCanvasToTheScreen) {
+    struct Case {
+        const char* name;
+        Vector2Int screen;
+        float scale;
+        Vector2 canvasSize;
+        Rect topBar;  // anchors (0,1)-(1,1), pivot top, 200 units high
+    };
+    const Case cases[] = {
+        {"the window, 540 x 960", {540, 960}, 0.5f, {1080, 1920}, {0, 860, 540, 100}},
+        {"the reference, 1080 x 1920", {1080, 1920}, 1, {1080, 1920}, {0, 1720, 1080, 200}},
+        {"a taller phone matches the width", {540, 1170}, 0.5f, {1080, 2340}, {0, 1070, 540, 100}},
+        {"a square window matches the width", {1080, 1080}, 1, {1080, 1080}, {0, 880, 1080, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui(c.screen);
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& bar = ui.Element("bar", canvas, {0, 1}, {1, 1}, {.5f, 1}, {0, 0}, {0, 200});
+        auto& label = CreateGameObject("label", &bar.transform());
+        label.AddComponent<RectTransform>().Stretch();
+        auto& text = label.AddComponent<Text>();
+        text.text = "12:00";
+        text.fontSize = 48;
+        Ui::UpdateLayout();
+        EXPECT_NEAR(canvas.scaleFactor(), c.scale, kEps);
+        const Vector2 size = canvas.GetComponent<RectTransform>()->size();
+        EXPECT_NEAR(size.x, c.canvasSize.x, 0.01f);
+        EXPECT_NEAR(size.y, c.canvasSize.y, 0.01f);
+        ExpectRect(bar.ScreenRect(), c.topBar.x, c.topBar.y, c.topBar.width, c.topBar.height);
+
+        RecordingPainter painter;
+        Ui::Draw(painter);
+        ASSERT_EQ(painter.ops.size(), 1u);
+        EXPECT_EQ(painter.ops[0].text, "12:00");
+        EXPECT_NEAR(painter.ops[0].pixelSize, 48 * c.scale, kEps);  // 24 px at 540 x 960
+    }
+    EXPECT_NEAR(Canvas::ScaleFor({540, 1170}, {1080, 1920}, 1), 1170.f / 1920.f, kEps);
+}
+
+TEST(UiDraw, CanvasesDrawBySortingOrderAndGroupsFadeTheirChildren) {
+    UiFixture ui;
+    Canvas& over = ui.MakeCanvas("over", 5);
+    Canvas& under = ui.MakeCanvas("under", -1);
+    Image& a = ui.Box("a", over, {0, 0}, {100, 100});
+    Image& b = ui.Box("b", under, {0, 0}, {100, 100});
+    a.color = {1, 0, 0, 1};
+    b.color = {0, 0, 1, 1};
+    auto& group = over.gameObject().AddComponent<CanvasGroup>();
+    group.alpha = 0.5f;
+    auto& inner = a.gameObject().AddComponent<CanvasGroup>();
+    inner.alpha = 0.5f;
+
+    RecordingPainter painter;
+    Ui::Draw(painter);
+    ASSERT_EQ(painter.ops.size(), 2u);
+    EXPECT_EQ(painter.ops[0].color.b, 1);  // "under" first
+    EXPECT_NEAR(painter.ops[1].color.a, 0.25f, kEps);
+
+    inner.ignoreParentGroups = true;
+    painter.ops.clear();
+    Ui::Draw(painter);
+    EXPECT_NEAR(painter.ops[1].color.a, 0.5f, kEps);
+}
+
+TEST(UiHits, TopMostTargetHonoursSortingGroupsMasksAndActiveState) {
+    UiFixture ui;
+    Canvas& back = ui.MakeCanvas("backCanvas", 0);
+    Canvas& front = ui.MakeCanvas("frontCanvas", 10);
+    ui.Box("background", back, {0, 0}, {1080, 1920});
+    Image& popup = ui.Box("popup", front, {0, 0}, {400, 400});
+    Image& first = ui.Box("first", back, {300, 0}, {200, 200});
+    Image& second = ui.Box("second", back, {350, 0}, {200, 200});
+    auto& label = CreateGameObject("label", &first.transform());
+    label.AddComponent<RectTransform>().Stretch();
+    label.AddComponent<Text>().text = "not a target";
+    const Vector2 centre{540, 960};
+    const Vector2 overlap{540 + 320, 960};
+    const Vector2 firstOnly{540 + 220, 960};
+
+    EXPECT_EQ(TopHit(centre), "popup");
+    EXPECT_EQ(Ui::RaycastAll(centre).size(), 2u);
+    EXPECT_EQ(TopHit(overlap), "second");  // the later sibling lies on top
+    EXPECT_EQ(TopHit(firstOnly), "first");  // text does not take hits by default
+
+    auto& group = front.gameObject().AddComponent<CanvasGroup>();
+    group.interactable = false;
+    EXPECT_EQ(TopHit(centre), "popup");  // still blocks
+    group.blocksRaycasts = false;
+    EXPECT_EQ(TopHit(centre), "background");
+    auto& reopen = popup.gameObject().AddComponent<CanvasGroup>();
+    reopen.ignoreParentGroups = true;
+    EXPECT_EQ(TopHit(centre), "popup");
+    popup.gameObject().SetActive(false);
+    EXPECT_EQ(TopHit(centre), "background");
+
+    second.raycastTarget = false;
+    EXPECT_EQ(TopHit(overlap), "first");
+    front.sortingOrder = -5;
+    popup.gameObject().SetActive(true);
+    EXPECT_EQ(TopHit(centre), "background");
+
+    // A mask clips the hits of its children to its rectangle, its scale included.
+    auto& clip = ui.Element("clip", back, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, -600}, {100, 100});
+    clip.gameObject().AddComponent<Mask>();
+    ui.Box("content", clip, {0, 0}, {600, 100});
+    EXPECT_EQ(TopHit({540, 360}), "content");
+    EXPECT_EQ(TopHit({540 + 200, 360}), "background");
+    clip.transform().localScale = {5, 1, 1};
+    EXPECT_EQ(TopHit({540 + 200, 360}), "content");
+    EXPECT_FALSE(Ui::IsPointerOverUi({-10, -10}));
+}
+
+TEST(UiButton, ClicksOnReleaseOverItselfAndPulsesWhileHeld) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool interactable;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"press and release on it",
+         R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.3,"type":"up","at":"ok"}])", true, 1},
+        {"released elsewhere",
+         R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.2,"type":"move","x":10,"y":10},{"t":0.3,"type":"up","x":10,"y":10}])",
+         true, 0},
+        {"pressed elsewhere, released on it",
+         R"([{"t":0.1,"type":"down","x":10,"y":10},{"t":0.2,"type":"move","at":"ok"},{"t":0.3,"type":"up","at":"ok"}])",
+         true, 0},
+        {"its canvas group is not interactable",
+         R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.3,"type":"up","at":"ok"}])", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui({540, 960});
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        Image& image = ui.Box("ok", canvas, {0, 0}, {300, 120});
+        auto& button = image.gameObject().AddComponent<Button>();
+        canvas.gameObject().AddComponent<CanvasGroup>().interactable = c.interactable;
+        int clicks = 0;
+        button.onClick.AddListener([&] { ++clicks; });
+        ui.Script(c.script);
+
+        ui.driver.StepSeconds(0.2f);
+        EXPECT_EQ(clicks, 0);  // nothing on the press itself
+        const float held = image.GetComponent<RectTransform>()->pressScale();
+        if (c.clicks > 0) EXPECT_NEAR(held, button.pressedScale, kEps);
+        ui.driver.StepSeconds(0.3f);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_NEAR(image.GetComponent<RectTransform>()->pressScale(), 1, kEps);
+    }
+}
+
+TEST(UiEventTrigger, PointerDownEntryFiresOnThePressAndMayRebuildTheEntries) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    Image& buy = ui.Box("buy", canvas, {0, 0}, {200, 200});
+    auto& trigger = buy.gameObject().AddComponent<EventTrigger>();
+    int downs = 0;
+    std::function<void(PointerEventData&)> onDown = [&](PointerEventData&) {
+        ++downs;
+        // As a card dealt again does: empty the entries and add its one entry anew.
+        trigger.triggers.clear();
+        trigger.Add(EventTriggerType::PointerDown).callback.AddListener(onDown);
+    };
+    trigger.Add(EventTriggerType::PointerDown).callback.AddListener(onDown);
+    ui.Script(R"([{"t":0.05,"type":"down","at":"buy"},{"t":0.5,"type":"up","at":"buy"},
+                  {"t":0.6,"type":"down","at":"buy"},{"t":0.7,"type":"up","at":"buy"}])");
+    ui.driver.StepSeconds(0.1f);
+    EXPECT_EQ(downs, 1);
+    ui.driver.StepSeconds(0.4f);
+    EXPECT_EQ(downs, 1);
+    ui.driver.StepSeconds(0.3f);
+    EXPECT_EQ(downs, 2);
+    EXPECT_EQ(trigger.triggers.size(), 1u);
+}
+
+TEST(UiSlider, ClampsItsValueAndMovesTheFill) {
+    struct Case {
+        const char* name;
+        float min, max;
+        bool whole;
+        float set, expected;
+    };
+    const Case cases[] = {
+        {"inside the range", 0, 1, false, 0.25f, 0.25f},
+        {"above the maximum", 0, 1, false, 1.5f, 1},
+        {"below the minimum", 0, 1, false, -2, 0},
+        {"not a number", 0, 1, false, std::nanf(""), 0},
+        {"whole numbers round down", 0, 10, true, 3.4f, 3},
+        {"whole numbers round up", 0, 10, true, 3.6f, 4},
+        {"a shifted range", 5, 15, false, 20, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui;
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& area = ui.Element("bar", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 40});
+        RectTransform& fill = ui.Element("fill", area, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0});
+        auto& slider = area.gameObject().AddComponent<Slider>();
+        slider.fillRect = fill;
+        slider.minValue = c.min;
+        slider.maxValue = c.max;
+        slider.wholeNumbers = c.whole;
+        slider.SetValueWithoutNotify(c.min);
+        std::vector<float> heard;
+        slider.onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+        slider.SetValue(c.set);
+        EXPECT_FLOAT_EQ(slider.value(), c.expected);
+        EXPECT_EQ(heard.size(), c.expected != c.min ? 1u : 0u);
+        slider.SetValue(c.set);  // the same value again: no event
+        EXPECT_EQ(heard.size(), c.expected != c.min ? 1u : 0u);
+        Ui::UpdateLayout();
+        EXPECT_NEAR(fill.ScreenRect().width, 400 * slider.normalizedValue(), kEps);
+    }
+}
+
+TEST(UiSlider, ValueTweenReachesItsEndAndListenersHearIt) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    auto& go = CreateGameObject("knob", &canvas.transform());
+    go.AddComponent<RectTransform>();
+    auto& slider = go.AddComponent<Slider>();
+    slider.SetValue(1);
+    float last = -1;
+    slider.onValueChanged.AddListener([&](float v) { last = v; });
+    UiTweens::Value(slider, 0, 0.1f).SetEase(Ease::InQuint);
+    ui.driver.StepSeconds(0.125f);
+    EXPECT_FLOAT_EQ(slider.value(), 0);
+    EXPECT_FLOAT_EQ(last, 0);
+}
+
+TEST(UiLayout, RowPlacesItsChildrenAfterARebuild) {
+    struct Case {
+        const char* name;
+        TextAnchor alignment;
+        bool controlWidth, expandWidth;
+        std::vector<float> lefts;  // from the row's left edge
+        float width;
+        float top;  // from the row's top edge
+    };
+    const Case cases[] = {
+        {"upper left, own widths", TextAnchor::UpperLeft, false, false, {10, 230, 450}, 200, 10},
+        {"middle centre, own widths", TextAnchor::MiddleCenter, false, false, {180, 400, 620}, 200, 50},
+        {"lower right, own widths", TextAnchor::LowerRight, false, false, {350, 570, 790}, 200, 90},
+        {"expanded slots, own widths centred in them", TextAnchor::UpperCenter, false, true,
+         {10 + 56.6667f, 343.3333f + 56.6667f, 676.6667f + 56.6667f}, 200, 10},
+        {"expanded and controlled widths", TextAnchor::UpperLeft, true, true, {10, 343.3333f, 676.6667f}, 313.3333f,
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui;
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& row = ui.Element("row", canvas, {.5f, 0}, {.5f, 0}, {.5f, 0}, {0, 0}, {1000, 200});
+        auto& layout = row.gameObject().AddComponent<HorizontalLayoutGroup>();
+        layout.padding = {10, 10, 10, 10};
+        layout.spacing = 20;
+        layout.childAlignment = c.alignment;
+        layout.childControlWidth = c.controlWidth;
+        layout.childForceExpandWidth = c.expandWidth;
+        layout.childForceExpandHeight = false;
+        std::vector<RectTransform*> cards;
+        for (int i = 0; i < 4; ++i)
+            cards.push_back(&ui.Element("card" + std::to_string(i), row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0},
+                                        {200, 100}));
+        cards[1]->gameObject().SetActive(false);  // inactive children take no place
+        cards.erase(cards.begin() + 1);
+
+        LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+        const Rect rowRect = row.ScreenRect();
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Rect r = cards[i]->ScreenRect();
+            EXPECT_NEAR(r.x - rowRect.x, c.lefts[i], 1e-2f);
+            EXPECT_NEAR(r.width, c.width, 1e-2f);
+            EXPECT_NEAR((rowRect.y + rowRect.height) - (r.y + r.height), c.top, 1e-2f);
+        }
+    }
+}
+
+TEST(UiTweens, MoveAnchoredPositionsAndFadeGroupsAndGraphics) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    Image& panel = ui.Box("toast", canvas, {0, 0}, {600, 150});
+    RectTransform& rt = *panel.GetComponent<RectTransform>();
+    auto& group = canvas.gameObject().AddComponent<CanvasGroup>();
+    rt.SetAnchoredPosition({0, -450});
+    UiTweens::AnchorPosY(rt, 0, 0.25f);
+    UiTweens::Fade(group, 0, 0.25f);
+    UiTweens::Fade(panel, 0.5f, 0.25f);
+    panel.color = {1, 0, 0, 1};  // the fade keeps the colour, changes only alpha
+    ui.driver.StepSeconds(0.125f);
+    EXPECT_GT(rt.anchoredPosition().y, -450);
+    EXPECT_LT(rt.anchoredPosition().y, 0);
+    ui.driver.StepSeconds(0.125f);
+    EXPECT_FLOAT_EQ(rt.anchoredPosition().y, 0);
+    EXPECT_NEAR(rt.transform().position().y, 960, kEps);
+    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FLOAT_EQ(panel.color.a, 0.5f);
+    EXPECT_FLOAT_EQ(panel.color.r, 1);
+}
