@@ -1,0 +1,462 @@
+#!/usr/bin/env python3
+"""Draws every sprite of the game and writes them as PNG into content/sprites/.
+
+Flat shapes with a darker outline, drawn from signed distance functions with one-pixel anti-aliasing. Sprites
+meant to take a kingdom's colour are drawn in white and greys (the renderer multiplies by the tint), so shading
+and outlines stay darker shades of that colour. A `<name>.json` sidecar next to a PNG gives its pixels per unit,
+pivot and nine-slice border when they differ from the defaults (100, centre, none).
+
+Usage: tools/art/draw_sprites.py [output_dir]    (standard library only)
+"""
+import json
+import math
+import os
+import struct
+import sys
+import zlib
+
+# ---- PNG ------------------------------------------------------------------------------------------------------
+
+
+def write_png(path, w, h, rgba):
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        raw += rgba[y * w * 4:(y + 1) * w * 4]
+
+    def chunk(tag, data):
+        c = struct.pack(">I", len(data)) + tag + data
+        return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+# ---- canvas ---------------------------------------------------------------------------------------------------
+
+
+class Canvas:
+    """RGBA floats, straight alpha; coordinates in pixels, origin top-left, y down."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(w * h)]
+
+    def fill(self, sdf, color, bbox=None, soft=0.0):
+        """Paints where sdf < 0 (anti-aliased over one pixel, or `soft` pixels for a blurred edge)."""
+        r, g, b = color[0], color[1], color[2]
+        ca = color[3] if len(color) > 3 else 1.0
+        x0, y0, x1, y1 = bbox if bbox else (0, 0, self.w, self.h)
+        x0, y0 = max(0, int(x0)), max(0, int(y0))
+        x1, y1 = min(self.w, int(math.ceil(x1))), min(self.h, int(math.ceil(y1)))
+        edge = max(1.0, soft)
+        for y in range(y0, y1):
+            row = y * self.w
+            for x in range(x0, x1):
+                d = sdf(x + 0.5, y + 0.5)
+                cov = 0.5 - d / edge
+                if cov <= 0:
+                    continue
+                a = ca * (1.0 if cov >= 1 else cov)
+                p = self.px[row + x]
+                da = p[3]
+                oa = a + da * (1 - a)
+                if oa <= 0:
+                    continue
+                p[0] = (r * a + p[0] * da * (1 - a)) / oa
+                p[1] = (g * a + p[1] * da * (1 - a)) / oa
+                p[2] = (b * a + p[2] * da * (1 - a)) / oa
+                p[3] = oa
+
+    def save(self, path):
+        out = bytearray()
+        for p in self.px:
+            out += bytes(max(0, min(255, int(round(c * 255)))) for c in p)
+        write_png(path, self.w, self.h, out)
+
+
+# ---- signed distances (negative inside) -----------------------------------------------------------------------
+
+
+def circle(cx, cy, r):
+    return lambda x, y: math.hypot(x - cx, y - cy) - r
+
+
+def rbox(cx, cy, hw, hh, r=0.0):
+    def f(x, y):
+        qx = abs(x - cx) - hw + r
+        qy = abs(y - cy) - hh + r
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
+    return f
+
+
+def capsule(ax, ay, bx, by, r):
+    def f(x, y):
+        pax, pay, bax, bay = x - ax, y - ay, bx - ax, by - ay
+        l2 = bax * bax + bay * bay
+        t = 0 if l2 == 0 else max(0, min(1, (pax * bax + pay * bay) / l2))
+        return math.hypot(pax - bax * t, pay - bay * t) - r
+    return f
+
+
+def polygon(pts):
+    n = len(pts)
+
+    def f(x, y):
+        d = (x - pts[0][0]) ** 2 + (y - pts[0][1]) ** 2
+        s = 1.0
+        j = n - 1
+        for i in range(n):
+            ex, ey = pts[j][0] - pts[i][0], pts[j][1] - pts[i][1]
+            wx, wy = x - pts[i][0], y - pts[i][1]
+            l2 = ex * ex + ey * ey
+            t = 0 if l2 == 0 else max(0, min(1, (wx * ex + wy * ey) / l2))
+            bx, by = wx - ex * t, wy - ey * t
+            d = min(d, bx * bx + by * by)
+            c1 = y >= pts[i][1]
+            c2 = y < pts[j][1]
+            c3 = ex * wy > ey * wx
+            if (c1 and c2 and c3) or (not c1 and not c2 and not c3):
+                s = -s
+            j = i
+        return s * math.sqrt(d)
+    return f
+
+
+def union(*fs):
+    return lambda x, y: min(f(x, y) for f in fs)
+
+
+def subtract(a, b):
+    return lambda x, y: max(a(x, y), -b(x, y))
+
+
+def intersect(a, b):
+    return lambda x, y: max(a(x, y), b(x, y))
+
+
+def grow(f, k):
+    return lambda x, y: f(x, y) - k
+
+
+def ring(f, w):
+    return lambda x, y: abs(f(x, y)) - w
+
+
+def outlined(c, shape, fill, outline, width):
+    """The shape in `fill` with an outline of `width` pixels around it (outside the shape)."""
+    c.fill(grow(shape, width), outline)
+    c.fill(shape, fill)
+
+
+# ---- palette --------------------------------------------------------------------------------------------------
+
+WHITE = (1, 1, 1, 1)
+LIGHT = (0.86, 0.86, 0.88, 1)   # white shaded: tints to a lighter shade of the kingdom colour
+MID = (0.62, 0.62, 0.66, 1)
+DARK = (0.30, 0.30, 0.34, 1)    # outlines: tint to a dark shade of the kingdom colour
+INK = (0.13, 0.13, 0.16, 1)
+WOOD = (0.72, 0.50, 0.28, 1)
+WOOD_LIGHT = (0.82, 0.62, 0.38, 1)
+WOOD_DARK = (0.40, 0.25, 0.12, 1)
+STONE = (0.55, 0.56, 0.60, 1)
+STONE_LIGHT = (0.68, 0.69, 0.73, 1)
+STONE_DARK = (0.25, 0.26, 0.30, 1)
+GOLD = (1.0, 0.80, 0.18, 1)
+GOLD_LIGHT = (1.0, 0.92, 0.50, 1)
+GOLD_DARK = (0.72, 0.48, 0.05, 1)
+METAL = (0.26, 0.27, 0.31, 1)
+METAL_LIGHT = (0.48, 0.50, 0.55, 1)
+
+SPRITES = {}
+
+
+def sprite(name, w, h, ppu=None, pivot=None, border=None):
+    def deco(fn):
+        SPRITES[name] = (w, h, ppu, pivot, border, fn)
+        return fn
+    return deco
+
+
+# ---- board ----------------------------------------------------------------------------------------------------
+
+
+@sprite("cell", 128, 128, ppu=128)
+def cell(c):
+    c.fill(rbox(64, 64, 62, 62, 20), WHITE)
+    # a faint lower lip so a flat board still reads as tiles
+    c.fill(intersect(rbox(64, 64, 62, 62, 20), lambda x, y: 112 - y), (0.88, 0.88, 0.9, 1))
+
+
+@sprite("cell_outline", 128, 128, ppu=128)
+def cell_outline(c):
+    c.fill(ring(rbox(64, 64, 58, 58, 18), 4), WHITE)
+
+
+@sprite("castle", 128, 128, ppu=128)
+def castle(c):
+    def crenel_tower(cx, top, hw, bottom):
+        body = rbox(cx, (top + bottom) / 2, hw, (bottom - top) / 2, 3)
+        teeth = union(*[rbox(cx - hw + 5 + i * (2 * hw - 10) / 2, top - 6, 5, 7, 1.5) for i in range(3)])
+        return union(body, teeth)
+    keep = rbox(64, 80, 34, 34, 3)
+    keep_teeth = union(*[rbox(36 + i * 14, 42, 5, 7, 1.5) for i in range(5)])
+    left = crenel_tower(22, 40, 16, 114)
+    right = crenel_tower(106, 40, 16, 114)
+    shape = union(keep, keep_teeth, left, right)
+    outlined(c, shape, WHITE, DARK, 4)
+    c.fill(rbox(64, 104, 34, 10, 0), LIGHT, (20, 90, 108, 115))
+    # gate and windows
+    c.fill(union(rbox(64, 102, 13, 12, 0), circle(64, 90, 13)), DARK)
+    c.fill(union(rbox(22, 64, 4, 8, 3), rbox(106, 64, 4, 8, 3)), DARK)
+    # flag
+    c.fill(capsule(64, 14, 64, 36, 2), DARK)
+    c.fill(polygon([(66, 12), (88, 18), (66, 25)]), MID)
+
+
+@sprite("house", 128, 128, ppu=128)
+def house(c):
+    roof = polygon([(14, 62), (64, 16), (114, 62)])
+    body = rbox(64, 86, 38, 28, 3)
+    chimney = rbox(92, 34, 7, 14, 1)
+    outlined(c, union(roof, body, chimney), WHITE, DARK, 4)
+    c.fill(grow(roof, -1), LIGHT)
+    c.fill(rbox(64, 64, 44, 3, 1.5), DARK)
+    c.fill(union(rbox(64, 98, 10, 16, 2)), DARK)  # door
+    c.fill(union(rbox(40, 84, 8, 8, 1.5), rbox(88, 84, 8, 8, 1.5)), MID)
+    c.fill(union(rbox(40, 84, 8, 1, 0), rbox(40, 84, 1, 8, 0), rbox(88, 84, 8, 1, 0), rbox(88, 84, 1, 8, 0)), DARK)
+
+
+@sprite("cannon_tower", 128, 128, ppu=128)
+def cannon_tower(c):
+    body = rbox(64, 90, 38, 28, 3)
+    teeth = union(*[rbox(32 + i * 16, 58, 6, 8, 1.5) for i in range(5)])
+    outlined(c, union(body, teeth), WHITE, DARK, 4)
+    c.fill(rbox(64, 110, 38, 8, 0), LIGHT, (22, 100, 106, 120))
+    c.fill(union(rbox(44, 88, 7, 6, 1), rbox(84, 88, 7, 6, 1), rbox(64, 100, 7, 6, 1)), MID)
+    # the cannon on the roof, aimed up and to the right
+    barrel = capsule(50, 52, 92, 20, 10)
+    outlined(c, barrel, METAL, INK, 3)
+    c.fill(capsule(54, 46, 88, 20, 3.5), METAL_LIGHT)
+    c.fill(circle(92, 20, 6), INK)
+    outlined(c, circle(50, 56, 13), WOOD, WOOD_DARK, 3)
+    c.fill(circle(50, 56, 4), WOOD_DARK)
+
+
+@sprite("crossbow_tower", 128, 128, ppu=128)
+def crossbow_tower(c):
+    legs = union(polygon([(28, 122), (40, 76), (52, 76), (42, 122)]), polygon([(100, 122), (88, 76), (76, 76), (86, 122)]))
+    brace = union(capsule(38, 110, 90, 88, 3.5), capsule(90, 110, 38, 88, 3.5))
+    deck = rbox(64, 78, 44, 8, 2)
+    outlined(c, union(legs, brace, deck), WHITE, DARK, 4)
+    c.fill(rbox(64, 82, 44, 4, 0), LIGHT, (18, 78, 110, 88))
+    # the crossbow seen from behind: an arched bow, its string, the stock and the bolt pointing up
+    bow = intersect(ring(circle(64, 62, 40), 5), lambda x, y: y - 58)
+    stock = rbox(64, 52, 7, 18, 2)
+    outlined(c, union(bow, stock), WOOD, WOOD_DARK, 3)
+    c.fill(capsule(25, 58, 103, 58, 1.5), INK)
+    c.fill(capsule(64, 58, 64, 14, 2.5), METAL)
+    outlined(c, polygon([(56, 18), (64, 4), (72, 18)]), METAL_LIGHT, INK, 1.5)
+
+
+@sprite("coffee_shop", 128, 128, ppu=128)
+def coffee_shop(c):
+    # a big cup with saucer, handle and steam: reads as coffee at a glance
+    cup = polygon([(24, 52), (94, 52), (86, 106), (32, 106)])
+    cup = union(rbox(59, 79, 31, 27, 8), cup)
+    handle = ring(circle(96, 72, 13), 5)
+    saucer = rbox(60, 110, 46, 7, 6)
+    shape = union(cup, handle, saucer)
+    outlined(c, shape, WHITE, DARK, 4)
+    c.fill(rbox(59, 56, 30, 5, 3), (0.45, 0.30, 0.20, 1))  # coffee surface
+    c.fill(rbox(59, 82, 22, 5, 2), MID)  # band
+    for x0 in (44, 60, 76):
+        steam = union(capsule(x0, 44, x0 + 5, 34, 3), capsule(x0 + 5, 34, x0, 24, 3), capsule(x0, 24, x0 + 4, 14, 3))
+        c.fill(steam, LIGHT)
+
+
+def crate(c, step):
+    box = rbox(64, 64, 52, 52, 6)
+    outlined(c, box, WOOD, WOOD_DARK, 5)
+    c.fill(rbox(64, 64, 40, 40, 2), WOOD_LIGHT)
+    for k in range(3):
+        c.fill(rbox(64, 38 + k * 26, 40, 1.5, 0), WOOD)
+    c.fill(capsule(30, 30, 98, 98, 6), WOOD_DARK)
+    c.fill(capsule(30, 30, 98, 98, 3), WOOD)
+    for (x, y) in ((22, 22), (106, 22), (22, 106), (106, 106)):
+        c.fill(circle(x, y, 4), METAL_LIGHT)
+    if step >= 1:
+        c.fill(union(capsule(82, 20, 70, 44, 2.5), capsule(70, 44, 80, 56, 2.5), capsule(26, 80, 46, 72, 2.5)), INK)
+    if step >= 2:
+        c.fill(polygon([(74, 70), (108, 62), (108, 110), (86, 108)]), INK)
+        c.fill(union(capsule(20, 50, 44, 58, 2.5), capsule(44, 58, 52, 84, 2.5), capsule(64, 18, 58, 40, 2.5)), INK)
+        c.fill(polygon([(78, 74), (104, 68), (104, 104), (88, 102)]), WOOD_DARK)
+
+
+@sprite("crate_0", 128, 128, ppu=128)
+def crate0(c):
+    crate(c, 0)
+
+
+@sprite("crate_1", 128, 128, ppu=128)
+def crate1(c):
+    crate(c, 1)
+
+
+@sprite("crate_2", 128, 128, ppu=128)
+def crate2(c):
+    crate(c, 2)
+
+
+@sprite("rock", 128, 128, ppu=128)
+def rock(c):
+    shape = polygon([(14, 104), (24, 56), (50, 26), (86, 22), (110, 50), (116, 100), (96, 116), (34, 118)])
+    outlined(c, shape, STONE, STONE_DARK, 5)
+    c.fill(polygon([(30, 60), (52, 34), (84, 30), (70, 56), (44, 70)]), STONE_LIGHT)
+    c.fill(polygon([(72, 76), (108, 70), (110, 102), (92, 110)]), (0.45, 0.46, 0.50, 1))
+    c.fill(union(capsule(52, 80, 70, 96, 2), capsule(86, 40, 96, 56, 2)), STONE_DARK)
+
+
+# ---- troops and projectiles -----------------------------------------------------------------------------------
+
+
+@sprite("troop_body", 64, 64, ppu=160)
+def troop_body(c):
+    outlined(c, circle(32, 32, 27), WHITE, DARK, 4)
+    c.fill(intersect(circle(32, 32, 27), circle(26, 24, 30)), (1, 1, 1, 1))
+    c.fill(subtract(circle(32, 32, 27), circle(28, 27, 26)), LIGHT)
+
+
+@sprite("troop_eye", 32, 32, ppu=160)
+def troop_eye(c):
+    outlined(c, circle(16, 16, 13), WHITE, INK, 2)
+    c.fill(circle(16, 11, 6.5), INK)   # the pupil looks "up": the sprite's forward
+    c.fill(circle(14, 9, 2), WHITE)
+
+
+@sprite("cannon_ball", 48, 48, ppu=160)
+def cannon_ball(c):
+    outlined(c, circle(24, 24, 18), METAL, INK, 3)
+    c.fill(circle(18, 18, 6), METAL_LIGHT)
+
+
+@sprite("bolt", 24, 64, ppu=160)
+def bolt(c):
+    c.fill(capsule(12, 14, 12, 58, 3), WOOD_DARK)
+    c.fill(capsule(12, 16, 12, 56, 1.6), WOOD_LIGHT)
+    outlined(c, polygon([(12, 2), (19, 16), (5, 16)]), METAL_LIGHT, INK, 1.5)
+    c.fill(union(polygon([(12, 48), (20, 62), (12, 58)]), polygon([(12, 48), (4, 62), (12, 58)])), (0.9, 0.9, 0.92, 1))
+
+
+@sprite("range_circle", 256, 256, ppu=128)
+def range_circle(c):
+    c.fill(circle(128, 128, 124), (1, 1, 1, 0.18))
+    c.fill(ring(circle(128, 128, 122), 3), (1, 1, 1, 0.9))
+
+
+# ---- interface ------------------------------------------------------------------------------------------------
+
+
+@sprite("coin", 64, 64)
+def coin(c):
+    outlined(c, circle(32, 32, 27), GOLD, GOLD_DARK, 3)
+    c.fill(ring(circle(32, 32, 20), 2), GOLD_DARK)
+    c.fill(circle(32, 32, 17), GOLD_LIGHT)
+    star = [(32 + math.cos(math.radians(-90 + k * 36)) * (11 if k % 2 == 0 else 4.5),
+             32 + math.sin(math.radians(-90 + k * 36)) * (11 if k % 2 == 0 else 4.5)) for k in range(10)]
+    c.fill(polygon(star), GOLD_DARK)
+    c.fill(circle(22, 20, 4), (1, 1, 0.85, 0.9))
+
+
+@sprite("gear", 96, 96)
+def gear(c):
+    def teeth(x, y):
+        a = math.atan2(y - 48, x - 48)
+        r = math.hypot(x - 48, y - 48)
+        tooth = math.cos(a * 8)
+        outer = 32 + (8 if tooth > 0.3 else 0)
+        return r - outer
+    body = union(teeth, circle(48, 48, 33))
+    shape = subtract(body, circle(48, 48, 13))
+    outlined(c, shape, WHITE, DARK, 4)
+
+
+@sprite("panel", 96, 96, border=(32, 32, 32, 32))
+def panel(c):
+    c.fill(rbox(48, 50, 46, 46, 24), (0, 0, 0, 0.25), soft=4)  # shadow
+    c.fill(rbox(48, 47, 45, 45, 24), WHITE)
+
+
+@sprite("button", 96, 96, border=(36, 36, 36, 36))
+def button(c):
+    c.fill(rbox(48, 52, 45, 43, 26), (0.62, 0.62, 0.66, 1))   # the darker lip below
+    c.fill(rbox(48, 45, 45, 42, 26), WHITE)
+    c.fill(intersect(rbox(48, 45, 45, 42, 26), lambda x, y: y - 30), (0.93, 0.93, 0.95, 1))
+
+
+@sprite("card", 96, 128, border=(28, 28, 28, 28))
+def card(c):
+    c.fill(rbox(48, 66, 46, 61, 20), (0, 0, 0, 0.3), soft=3)
+    outlined(c, rbox(48, 63, 43, 59, 18), WHITE, (0.72, 0.72, 0.76, 1), 3)
+
+
+@sprite("bar_back", 64, 32, border=(16, 16, 16, 16))
+def bar_back(c):
+    outlined(c, rbox(32, 16, 30, 14, 14), (0.2, 0.2, 0.24, 1), INK, 2)
+
+
+@sprite("bar_fill", 64, 32, border=(14, 14, 14, 14))
+def bar_fill(c):
+    c.fill(rbox(32, 16, 28, 12, 12), WHITE)
+    c.fill(intersect(rbox(32, 16, 28, 12, 12), lambda x, y: 16 - y), (0.85, 0.85, 0.88, 1))
+
+
+@sprite("dot_soft", 32, 32)
+def dot_soft(c):
+    c.fill(circle(16, 16, 8), WHITE, soft=16)
+
+
+@sprite("backdrop", 4, 4)
+def backdrop(c):
+    c.fill(lambda x, y: -1, (0, 0, 0, 1))
+
+
+@sprite("white", 4, 4)
+def white(c):
+    c.fill(lambda x, y: -1, WHITE)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "sprites")
+    os.makedirs(out, exist_ok=True)
+    only = set(sys.argv[2:])
+    for name, (w, h, ppu, pivot, border, fn) in SPRITES.items():
+        if only and name not in only:
+            continue
+        c = Canvas(w, h)
+        fn(c)
+        c.save(os.path.join(out, name + ".png"))
+        meta = {}
+        if ppu:
+            meta["pixelsPerUnit"] = ppu
+        if pivot:
+            meta["pivot"] = list(pivot)
+        if border:
+            meta["border"] = list(border)
+        side = os.path.join(out, name + ".json")
+        if meta:
+            with open(side, "w") as f:
+                json.dump(meta, f)
+                f.write("\n")
+        elif os.path.exists(side):
+            os.remove(side)
+        print(name, w, h)
+
+
+if __name__ == "__main__":
+    main()
