@@ -9,10 +9,17 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/content/Assets.h"
 
 namespace engine {
 
 namespace {
+
+// Content reads clips through the audio module's loader.
+[[maybe_unused]] const bool clipLoaderInstalled = [] {
+    Assets::SetClipLoader([](const std::string& path, std::string* error) { return AudioClip::Load(path, error); });
+    return true;
+}();
 
 std::uint32_t U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
