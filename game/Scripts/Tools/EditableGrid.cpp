@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/render/Gizmos.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 
@@ -146,7 +147,23 @@ void EditableGrid::Update() {
 
 void EditableGrid::OnValidate() { needsRebuild = true; }
 
-void EditableGrid::OnDrawGizmos() {}
+void EditableGrid::OnDrawGizmos() {
+    const Vector3 origin = transform().position();
+    const engine::Vector2 right = transform().right();
+    const engine::Vector2 up = transform().up();
+    const Vector3 r{right.x, right.y, 0};
+    const Vector3 u{up.x, up.y, 0};
+    const float width = cellSize.x * static_cast<float>(gridSize.x);
+    const float height = cellSize.y * static_cast<float>(gridSize.y);
+    for (int i = 0; i <= gridSize.x; ++i) {
+        const Vector3 a = origin + r * (cellSize.x * static_cast<float>(i));
+        engine::Gizmos::DrawLine(a, a + u * height, gridGizmoColor);
+    }
+    for (int j = 0; j <= gridSize.y; ++j) {
+        const Vector3 a = origin + u * (cellSize.y * static_cast<float>(j));
+        engine::Gizmos::DrawLine(a, a + r * width, gridGizmoColor);
+    }
+}
 
 void EditableGrid::Reflect(engine::Reflector& r) {
     r.Field("gridSize", gridSize);

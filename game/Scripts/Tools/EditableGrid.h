@@ -29,6 +29,11 @@ public:
     // Fills the position lookup from the stored cell list (it is not stored with the level).
     void RebuildLookup();
     bool NeedsRebuild() const { return needsRebuild; }
+    // The parent for painted obstacles, made (with the cells' parent) when the level has none yet.
+    engine::Ref<engine::Transform> ObstacleParent() {
+        EnsureParents();
+        return obstacleParent;
+    }
 
     void Update() override;
     void OnValidate() override;

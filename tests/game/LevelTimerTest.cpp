@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Time.h"
+#include "game/Scripts/Gameplay/LevelController.h"
+#include "tests/game/GridBoardFixture.h"
+
+using engine::Ref;
+
+TEST(LevelTimerLabel, MinutesAndSecondsZeroPadded) {
+    struct Case {
+        float remaining;
+        const char* label;
+    };
+    const Case cases[] = {
+        {120.f - 1.f / 64.f, "01:59"}, {60.f, "01:00"}, {59.5f, "00:59"}, {0.75f, "00:00"},
+        {0.f, "00:00"},                {-0.3f, "00:00"}, {5999.f, "99:59"}, {6000.f, "100:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LevelController::FormatTime(c.remaining), c.label) << c.remaining;
+}
+
+namespace {
+struct LevelFixture : BoardFixture {
+    LevelController* level = nullptr;
+    int levelEnds = 0;
+    int sub = 0;
+    LevelFixture() {
+        level = &engine::CreateGameObject("Level").AddComponent<LevelController>();
+        sub = LevelController::OnLevelEnd.AddFree([this] { ++levelEnds; });
+    }
+    ~LevelFixture() { LevelController::OnLevelEnd.RemoveById(sub); }
+    Kingdom& KingdomWithCells(const std::string& name, int cells, bool player = false) {
+        Kingdom& k = AddKingdom(name, {1, 1, 1, 1}, player);
+        for (int i = 0; i < cells; ++i) AddCell({static_cast<int>(level->kingdoms.size()), i}, &k);
+        level->kingdoms.emplace_back(k);
+        return k;
+    }
+};
+}  // namespace
+
+TEST(LevelTimer, CountsDownThenEndsEveryFrameAndRanksOnce) {
+    LevelFixture f;
+    f.level->levelDuration = 1;
+    f.KingdomWithCells("Blue", 1, true);
+    f.driver.Step();
+    EXPECT_EQ(f.level->TimerLabel(), "00:00");
+    f.driver.StepSeconds(1.f - 1.f / 64.f);  // the last subtraction reaches zero: that frame still counts
+    EXPECT_EQ(f.level->TimeRemaining(), 0);
+    EXPECT_FALSE(f.level->IsLevelOver());
+    EXPECT_EQ(f.levelEnds, 0);
+    testing::internal::CaptureStdout();
+    f.driver.Step(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.levelEnds, 3) << "raised on every time-up frame";
+    EXPECT_TRUE(f.level->IsLevelOver());
+    EXPECT_EQ(f.level->TimeRemaining(), 0);
+    EXPECT_EQ(out, "Ranking:\n  1. Blue 1 cells\nYOU WIN!\n") << "the ranking is made once";
+}
+
+TEST(LevelTimer, ZeroOrNegativeDurationEndsOnTheFirstFrame) {
+    for (float duration : {0.f, -5.f}) {
+        LevelFixture f;
+        f.level->levelDuration = duration;
+        f.KingdomWithCells("Red", 2);
+        testing::internal::CaptureStdout();
+        f.driver.Step();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.levelEnds, 1);
+        EXPECT_TRUE(f.level->IsLevelOver());
+        EXPECT_NE(out.find("YOU LOSE!"), std::string::npos);
+    }
+}
+
+TEST(LevelRanking, MostCellsFirstAndTiesInListedOrder) {
+    LevelFixture f;
+    Kingdom& a = f.KingdomWithCells("A", 30);
+    Kingdom& b = f.KingdomWithCells("B", 12, true);
+    Kingdom& c = f.KingdomWithCells("C", 45);
+    Kingdom& d = f.KingdomWithCells("D", 0);
+    Kingdom& e = f.KingdomWithCells("E", 12);
+    const KingdomRanking r = LevelController::RankKingdoms(f.level->kingdoms);
+    ASSERT_EQ(r.size(), 5u);
+    const std::vector<std::pair<Kingdom*, int>> expected = {{&c, 45}, {&a, 30}, {&b, 12}, {&e, 12}, {&d, 0}};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].first.Get(), expected[i].first) << i;
+        EXPECT_EQ(r[i].second, expected[i].second) << i;
+    }
+    EXPECT_EQ(LevelController::ResultTitle(r), "YOU LOSE!");
+}
+
+TEST(LevelRanking, PlayerFirstOnATieWhenListedFirst) {
+    LevelFixture f;
+    f.KingdomWithCells("Blue", 3, true);
+    f.KingdomWithCells("Red", 3);
+    EXPECT_EQ(LevelController::ResultTitle(LevelController::RankKingdoms(f.level->kingdoms)), "YOU WIN!");
+}

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/Random.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "game/Scripts/Gameplay/Buildings/Building.h"
+#include "game/Scripts/Gameplay/LevelController.h"
+#include "game/Scripts/Gameplay/Troop/Troop.h"
+#include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
+#include "game/Scripts/Tools/EditableGrid.h"
+#include "tests/game/GridBoardFixture.h"
+
+using engine::Ref;
+using engine::Vector2;
+using engine::Vector3;
+
+struct TroopTestAccess {
+    static void SetDirection(Troop& t, Vector2 d) { t.direction = d; }
+    static void SetCurrentCell(Troop& t, Ref<IGridCell> c) { t.currentCell = c; }
+    static engine::Rect Bounds(const Troop& t) { return {t.minX, t.minY, t.maxX - t.minX, t.maxY - t.minY}; }
+};
+
+namespace {
+constexpr float kDiagonal = 0.70710677f;
+constexpr MovementDirections kAllDirections[] = {
+    MovementDirections::Up,       MovementDirections::Down,      MovementDirections::Left,
+    MovementDirections::Right,    MovementDirections::UpLeft,    MovementDirections::UpRight,
+    MovementDirections::DownLeft, MovementDirections::DownRight,
+};
+
+class TestBuilding : public Building {
+public:
+    TestBuilding() { isDebug = false; }
+    void SetActive(bool on) { isActive = on; }
+};
+
+// A 4 x 4 board of one-unit cells at the origin; a fixed 0.02 s frame gives exactly one physics step per frame.
+struct TroopFixture : BoardFixture {
+    EditableGrid* grid = nullptr;
+    Kingdom* blue = nullptr;
+    Kingdom* red = nullptr;
+    engine::Transform* spawn = nullptr;
+
+    TroopFixture() : BoardFixture(0.02f) {
+        grid = &engine::CreateGameObject("Board").AddComponent<EditableGrid>();
+        grid->gridSize = {4, 4};
+        blue = &AddKingdom("Blue", {0.2f, 0.4f, 1, 1}, true);
+        red = &AddKingdom("Red", {1, 0.2f, 0.2f, 1});
+        auto& spawner = engine::CreateGameObject("BlueSpawner").AddComponent<TroopSpawner>();
+        spawn = &engine::CreateGameObject("BlueSpawnPoint").transform();
+        spawn->SetPosition({1.5f, 1.5f, -2});
+        spawner.spawnPoint = *spawn;
+        spawner.spawnCount = 0;
+        blue->troopSpawner = spawner;
+    }
+
+    Troop& AddTroop(Kingdom& owner, Vector3 position) {
+        auto& go = engine::CreateGameObject("Troop", &grid->transform());
+        go.transform().SetPosition(position);
+        auto& troop = go.AddComponent<Troop>();
+        auto& body = go.AddComponent<engine::SpriteRenderer>();
+        body.size = {0.5f, 0.5f};
+        auto& rb = go.AddComponent<engine::Rigidbody2D>();
+        rb.bodyType = engine::RigidbodyType2D::Kinematic;
+        auto& collider = go.AddComponent<engine::CircleCollider2D>();
+        collider.isTrigger = true;
+        collider.radius = 0.25f;
+        troop.body = body;
+        troop.rb = rb;
+        for (MovementDirections d : kAllDirections) {
+            auto& eye = engine::CreateGameObject("Eyes" + std::to_string(static_cast<int>(d)), &go.transform());
+            eye.SetActive(false);
+            troop.eyes.push_back({d, Ref<engine::GameObject>(eye)});
+        }
+        troop.SetGrid(*grid);
+        troop.SetOwner(owner);
+        return troop;
+    }
+
+    GridCellComponent& AddSolidCell(engine::Vector2Int pos, Kingdom* owner) {
+        GridCellComponent& cell = AddCell(pos, owner);
+        cell.gameObject().AddComponent<engine::BoxCollider2D>().isTrigger = true;
+        return cell;
+    }
+
+    static engine::GameObject* ShownEye(Troop& t) {
+        engine::GameObject* shown = nullptr;
+        for (auto& row : t.eyes)
+            if (row.spriteObj->activeSelf()) {
+                EXPECT_EQ(shown, nullptr) << "one eye at a time";
+                shown = row.spriteObj.Get();
+            }
+        return shown;
+    }
+};
+
+void ExpectNear2(Vector2 a, Vector2 b, float tol = 1e-5f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+}
+}  // namespace
+
+TEST(TroopMovement, StartSetsBoundsFromTheGridAndTheBodyAndADiagonal) {
+    TroopFixture f;
+    engine::Random::InitState(7);
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    f.grid->spacing = 0.5f;  // plays no part
+    troop.StartMovement();
+    const engine::Rect b = TroopTestAccess::Bounds(troop);
+    EXPECT_FLOAT_EQ(b.x, 0.25f);
+    EXPECT_FLOAT_EQ(b.y, 0.25f);
+    EXPECT_FLOAT_EQ(b.x + b.width, 3.75f);
+    EXPECT_FLOAT_EQ(b.y + b.height, 3.75f);
+    EXPECT_TRUE(troop.CanMove());
+    EXPECT_EQ(std::fabs(troop.Direction().x), kDiagonal);
+    EXPECT_EQ(std::fabs(troop.Direction().y), kDiagonal);
+    ASSERT_NE(TroopFixture::ShownEye(troop), nullptr);
+    EXPECT_EQ(TroopFixture::ShownEye(troop)->name,
+              "Eyes" + std::to_string(static_cast<int>(Troop::GetDirectionFromVector(troop.Direction()))));
+}
+
+TEST(TroopMovement, BorderReflectsOnlyBeyondTheBoundAndClamps) {
+    struct Case {
+        const char* name;
+        Vector3 start;
+        Vector2 dir;
+        Vector2 expectedPos;
+        Vector2 expectedDir;
+    };
+    // speed 50 x 0.02 s: one unit per step; bounds 0.25 .. 3.75
+    const Case cases[] = {
+        {"landing exactly on the bound is not a reflection", {2.75f, 2, 0}, {1, 0}, {3.75f, 2}, {1, 0}},
+        {"beyond the right bound: clamped, x negated", {3.25f, 2, 0}, {1, 0}, {3.75f, 2}, {-1, 0}},
+        {"beyond the bottom bound: clamped, y negated", {2, 0.5f, 0}, {0, -1}, {2, 0.25f}, {0, 1}},
+        {"a corner: both negated, the clamped position kept",
+         {3.5f, 3.5f, 0},
+         {kDiagonal, kDiagonal},
+         {3.75f, 3.75f},
+         {-kDiagonal, -kDiagonal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TroopFixture f;
+        Troop& troop = f.AddTroop(*f.blue, c.start);
+        troop.speed = 50;
+        troop.StartMovement();
+        TroopTestAccess::SetDirection(troop, c.dir);
+        f.driver.Step();
+        const Vector3 p = troop.transform().position();
+        ExpectNear2({p.x, p.y}, c.expectedPos);
+        ExpectNear2(troop.Direction(), c.expectedDir);
+    }
+}
+
+TEST(TroopEyes, EightSectors) {
+    struct Case {
+        float degrees;
+        MovementDirections expected;
+    };
+    const Case cases[] = {
+        {0, MovementDirections::Right},      {22.4f, MovementDirections::Right},
+        {22.6f, MovementDirections::UpRight}, {45, MovementDirections::UpRight},
+        {67.4f, MovementDirections::UpRight}, {67.6f, MovementDirections::Up},
+        {90, MovementDirections::Up},         {135, MovementDirections::UpLeft},
+        {180, MovementDirections::Left},      {225, MovementDirections::DownLeft},
+        {270, MovementDirections::Down},      {315, MovementDirections::DownRight},
+        {337.4f, MovementDirections::DownRight}, {337.6f, MovementDirections::Right},
+    };
+    for (const Case& c : cases) {
+        const double r = c.degrees * 3.14159265358979323846 / 180.0;
+        const Vector2 v{static_cast<float>(std::cos(r)), static_cast<float>(std::sin(r))};
+        EXPECT_EQ(Troop::GetDirectionFromVector(v), c.expected) << c.degrees;
+    }
+    EXPECT_EQ(Troop::GetDirectionFromVector({kDiagonal, kDiagonal}), MovementDirections::UpRight);
+    EXPECT_EQ(Troop::GetDirectionFromVector({-kDiagonal, kDiagonal}), MovementDirections::UpLeft);
+    EXPECT_EQ(Troop::GetDirectionFromVector({-kDiagonal, -kDiagonal}), MovementDirections::DownLeft);
+    EXPECT_EQ(Troop::GetDirectionFromVector({kDiagonal, -kDiagonal}), MovementDirections::DownRight);
+}
+
+TEST(TroopEyes, OnlyAChangeOfSectorSwapsTheEye) {
+    TroopFixture f;
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    troop.speed = 0;
+    troop.StartMovement();
+    TroopTestAccess::SetDirection(troop, {1, 0});
+    f.driver.Step();
+    engine::GameObject* right = TroopFixture::ShownEye(troop);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(troop.CurrentDir(), MovementDirections::Right);
+
+    right->SetActive(false);  // a direction in the same sector leaves the eyes alone
+    TroopTestAccess::SetDirection(troop, Vector2{1, 0.1f}.normalized());
+    f.driver.Step();
+    EXPECT_EQ(TroopFixture::ShownEye(troop), nullptr);
+
+    std::erase_if(troop.eyes, [](const DirectionWiseEyes& e) { return e.direction == MovementDirections::Up; });
+    right->SetActive(true);
+    TroopTestAccess::SetDirection(troop, {0, 1});
+    f.driver.Step();
+    EXPECT_EQ(TroopFixture::ShownEye(troop), nullptr) << "no row for Up: no eye";
+    EXPECT_EQ(troop.CurrentDir(), MovementDirections::Up);
+}
+
+TEST(TroopContact, RulesDecideBounceAndTouch) {
+    enum class Other { OwnCell, NeutralCell, EnemyCell, ActiveBuilding, InactiveBuilding, Obstacle, OtherTroop };
+    struct Case {
+        const char* name;
+        Other other;
+        bool bounces;
+    };
+    const Case cases[] = {
+        {"own cell: nothing", Other::OwnCell, false},
+        {"neutral cell: bounce and take", Other::NeutralCell, true},
+        {"enemy cell: bounce and neutralise", Other::EnemyCell, true},
+        {"active building: bounce", Other::ActiveBuilding, true},
+        {"inactive building on an enemy cell: passed through", Other::InactiveBuilding, false},
+        {"tagged obstacle: bounce", Other::Obstacle, true},
+        {"another troop: nothing", Other::OtherTroop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TroopFixture f;
+        f.driver.Step();
+        Troop& troop = f.AddTroop(*f.blue, {1.2f, 0.5f, 0});
+        troop.StartMovement();
+        TroopTestAccess::SetDirection(troop, {-1, 0});
+        engine::GameObject* other = nullptr;
+        GridCellComponent* cell = nullptr;
+        switch (c.other) {
+            case Other::OwnCell: cell = &f.AddSolidCell({0, 0}, f.blue); break;
+            case Other::NeutralCell: cell = &f.AddSolidCell({0, 0}, nullptr); break;
+            case Other::EnemyCell: cell = &f.AddSolidCell({0, 0}, f.red); break;
+            case Other::ActiveBuilding:
+            case Other::InactiveBuilding: {
+                cell = &f.AddSolidCell({0, 0}, f.red);
+                auto& b = cell->gameObject().AddComponent<TestBuilding>();
+                b.SetActive(c.other == Other::ActiveBuilding);
+                break;
+            }
+            case Other::Obstacle: {
+                other = &engine::CreateGameObject("Rock");
+                other->tag = "Obstacle";
+                other->transform().SetPosition({0.5f, 0.5f, 0});
+                other->AddComponent<engine::BoxCollider2D>();
+                break;
+            }
+            case Other::OtherTroop: other = &f.AddTroop(*f.red, {0.8f, 0.5f, 0}).gameObject(); break;
+        }
+        if (cell) other = &cell->gameObject();
+        const Ref<Kingdom> ownerBefore = cell ? cell->GetOwner() : Ref<Kingdom>();
+
+        troop.OnTriggerEnter2D(other->GetComponent<engine::Collider2D>().Checked());
+
+        const Vector3 p = troop.transform().position();
+        if (c.bounces) {
+            ExpectNear2(troop.Direction(), {1, 0});
+            EXPECT_NEAR(p.x, 1.2f + 2 * 0.02f, 1e-5f) << "stepped along the new direction";
+        } else {
+            ExpectNear2(troop.Direction(), {-1, 0});
+            EXPECT_NEAR(p.x, 1.2f, 1e-6f);
+        }
+        if (c.other == Other::NeutralCell) EXPECT_EQ(cell->GetOwner(), Ref<Kingdom>(*f.blue));
+        if (c.other == Other::EnemyCell) EXPECT_FALSE(cell->GetOwner());
+        if (c.other == Other::OwnCell || c.other == Other::ActiveBuilding || c.other == Other::InactiveBuilding)
+            EXPECT_EQ(cell->GetOwner(), ownerBefore) << "no touch";
+    }
+}
+
+TEST(TroopContact, CentreInsideTheColliderKeepsTheDirection) {
+    TroopFixture f;
+    f.driver.Step();
+    Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+    troop.StartMovement();
+    TroopTestAccess::SetDirection(troop, {-kDiagonal, kDiagonal});
+    GridCellComponent& cell = f.AddSolidCell({0, 0}, f.red);
+    troop.OnTriggerEnter2D(cell.gameObject().GetComponent<engine::Collider2D>().Checked());
+    ExpectNear2(troop.Direction(), {-kDiagonal, kDiagonal});
+    const Vector3 p = troop.transform().position();
+    ExpectNear2({p.x, p.y}, {0.5f - kDiagonal * 0.04f, 0.5f + kDiagonal * 0.04f});
+    EXPECT_FALSE(cell.GetOwner());
+}
+
+TEST(TroopLostCell, MovesBackToTheSpawnPointAndSetsOffAgain) {
+    TroopFixture f;
+    GridCellComponent& cell = f.AddSolidCell({2, 2}, f.blue);
+    Troop& troop = f.AddTroop(*f.blue, {2.5f, 2.5f, 0});
+    troop.speed = 0;
+    troop.StartMovement();
+    troop.SetIsInit(false);
+    f.driver.Step();  // first frame: subscribed
+    troop.OnTriggerStay2D(cell.gameObject().GetComponent<engine::Collider2D>().Checked());
+    ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(cell));
+
+    cell.OnCellTouched(*f.red);  // the cell under the troop turns neutral
+    EXPECT_TRUE(troop.IsMovingToSafePos());
+    EXPECT_FALSE(troop.CurrentCell());
+    EXPECT_TRUE(troop.CanMove()) << "the move back does not stop the troop";
+
+    TroopTestAccess::SetCurrentCell(troop, Ref<IGridCell>(cell));
+    cell.OnCellTouched(*f.red);  // lost again meanwhile: cleared, nothing new starts
+    EXPECT_FALSE(troop.CurrentCell());
+
+    f.driver.StepSeconds(0.26f);
+    const Vector3 p = troop.transform().position();
+    EXPECT_EQ(p, Vector3(1.5f, 1.5f, -2)) << "the spawn point's full position, z included";
+    EXPECT_FALSE(troop.IsInit());
+    f.driver.StepSeconds(0.26f);
+    EXPECT_FALSE(troop.IsMovingToSafePos());
+    EXPECT_TRUE(troop.IsInit());
+    ExpectScale(troop.transform().localScale, Vector3::one());
+    EXPECT_EQ(std::fabs(troop.Direction().x), kDiagonal) << "a new diagonal";
+}
+
+TEST(TroopLostCell, OtherCellsAndOwnGainsAreIgnored) {
+    TroopFixture f;
+    GridCellComponent& under = f.AddSolidCell({2, 2}, nullptr);
+    GridCellComponent& elsewhere = f.AddSolidCell({0, 0}, f.blue);
+    Troop& troop = f.AddTroop(*f.blue, {2.5f, 2.5f, 0});
+    f.driver.Step();
+    TroopTestAccess::SetCurrentCell(troop, Ref<IGridCell>(under));
+    elsewhere.OnCellTouched(*f.red);
+    under.OnCellTouched(*f.blue);  // the cell under it became its own
+    EXPECT_FALSE(troop.IsMovingToSafePos());
+    EXPECT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+}
+
+TEST(TroopLevelEnd, StopsOnEveryRaiseAndNothingElse) {
+    TroopFixture f;
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    troop.StartMovement();
+    f.driver.Step();
+    LevelController::OnLevelEnd.Raise();
+    EXPECT_FALSE(troop.CanMove());
+    const Vector3 p = troop.transform().position();
+    f.driver.Step(3);
+    EXPECT_EQ(troop.transform().position(), p);
+    troop.StartMovement();
+    EXPECT_TRUE(troop.CanMove());
+    LevelController::OnLevelEnd.Raise();
+    EXPECT_FALSE(troop.CanMove());
+}
