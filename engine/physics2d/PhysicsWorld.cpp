@@ -249,9 +249,10 @@ struct PhysicsWorld::Impl {
         const Proxy& p = proxies[slot];
         return p.col && !p.moving && p.gridGen == gridGen;
     }
-    // Every static collider near the box, once each for the current stamp.
+    // Every static collider near the box, once each for the current stamp. Queries outside the step read the
+    // loose ones as they stand now.
     template <class F>
-    void QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f) {
+    void QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f, bool currentLoose = false) {
         staticGrid.Query(b, [&](int s) {
             Proxy& q = proxies[s];
             if (q.stamp == st || !InGrid(s)) return;
@@ -260,7 +261,7 @@ struct PhysicsWorld::Impl {
         });
         for (int s : loose) {
             Proxy& q = proxies[s];
-            if (q.stamp == st || !q.box.Touches(b)) continue;
+            if (q.stamp == st || !(currentLoose ? q.col->bounds() : q.box).Touches(b)) continue;
             q.stamp = st;
             f(s, q);
         }
@@ -328,8 +329,9 @@ struct PhysicsWorld::Impl {
     }
     // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
     // tested one by one.
+    bool GridStale() const { return loose.size() > 8 + statics.size() / 16; }
     void RebuildStaticsIfDirty() {
-        if (loose.size() <= 8 + statics.size() / 16) return;
+        if (!GridStale()) return;
         ++gridGen;
         for (int slot : statics) {
             Proxy& p = proxies[slot];
@@ -343,6 +345,12 @@ struct PhysicsWorld::Impl {
     }
     void Sync() {
         SyncMovings();
+        SyncStatics();
+        RebuildStaticsIfDirty();
+    }
+    // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
+    void PrepareQuery() {
+        if (!GridStale()) return;
         SyncStatics();
         RebuildStaticsIfDirty();
     }
@@ -544,10 +552,14 @@ struct PhysicsWorld::Impl {
         }
         if (!stepping) std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         const unsigned ep = epoch;
+        // A collider torn down with its object sends no exit to that object, only to the other side.
+        const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;
         for (auto& [c, other] : ending) {
             if (epoch != ep || !other->IsAlive()) continue;
             const bool isLo = c.slotLo == slot;
-            SendExit(c, isLo ? &leaving : other, isLo ? other : &leaving);
+            Contact sides = c;
+            sides.entered &= isLo ? (leavingSide | 2) : (leavingSide | 1);
+            SendExit(sides, isLo ? &leaving : other, isLo ? other : &leaving);
         }
     }
 };
@@ -639,21 +651,21 @@ void PhysicsWorld::Unregister(Rigidbody2D& b) {
 
 Ref<Collider2D> PhysicsWorld::OverlapPoint(const Vector2& point, int mask) {
     Impl& w = *impl_;
-    w.RebuildStaticsIfDirty();
+    w.PrepareQuery();
     Collider2D* best = nullptr;
     auto consider = [&](Impl::Proxy& q) {
         if (!LayerInMask(q.col->layer(), mask)) return;
         if (best && best->GetInstanceID() < q.id) return;
         if (q.col->OverlapPoint(point)) best = q.col;
     };
-    w.QueryStatics({point, point}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); });
+    w.QueryStatics({point, point}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
     for (int s : w.movings) consider(w.proxies[s]);
     return best ? Ref<Collider2D>(best) : Ref<Collider2D>();
 }
 
 std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2& p, float r, int mask) {
     Impl& w = *impl_;
-    w.RebuildStaticsIfDirty();
+    w.PrepareQuery();
     std::vector<Collider2D*> hits;
     r = std::max(0.f, r);
     auto consider = [&](Impl::Proxy& q) {
@@ -661,7 +673,7 @@ std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2& p, fl
         if (q.col->worldShape().OverlapsCircle(p, r)) hits.push_back(q.col);
     };
     w.QueryStatics({{p.x - r, p.y - r}, {p.x + r, p.y + r}}, w.NextStamp(),
-                   [&](int, Impl::Proxy& q) { consider(q); });
+                   [&](int, Impl::Proxy& q) { consider(q); }, true);
     for (int s : w.movings) consider(w.proxies[s]);
     std::sort(hits.begin(), hits.end(),
               [](const Collider2D* a, const Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
@@ -682,7 +694,7 @@ RaycastHit2D PhysicsWorld::Raycast(const Vector2& origin, const Vector2& directi
         if (hit.collider) hit.point = origin;
         return hit;
     }
-    w.RebuildStaticsIfDirty();
+    w.PrepareQuery();
     const float reach = std::min(distance, 1e7f);
     const Vector2 end = origin + dir * reach;
     Collider2D* best = nullptr;
@@ -700,7 +712,7 @@ RaycastHit2D PhysicsWorld::Raycast(const Vector2& origin, const Vector2& directi
     };
     const Bounds2D span{{std::min(origin.x, end.x), std::min(origin.y, end.y)},
                         {std::max(origin.x, end.x), std::max(origin.y, end.y)}};
-    w.QueryStatics(span, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); });
+    w.QueryStatics(span, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
     for (int s : w.movings) consider(w.proxies[s]);
     if (!best) return hit;
     hit.collider = Ref<Collider2D>(best);

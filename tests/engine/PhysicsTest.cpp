@@ -1,0 +1,528 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/content/Registry.h"
+#include "engine/core/Component.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Random.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
+#include "engine/physics2d/Physics2D.h"
+#include "engine/physics2d/Rigidbody2D.h"
+
+using namespace engine;
+
+namespace {
+
+// One frame of 0.02 s is exactly one fixed step, so each Step() below is one physics step.
+constexpr float kStep = 0.02f;
+
+std::vector<std::string> journal;
+
+// Writes "<object> Enter <other object>" (Stay, Exit) to the journal and runs an optional reaction.
+class Recorder : public Component {
+public:
+    std::function<void(const char*, Collider2D&)> react;
+    void OnTriggerEnter2D(Collider2D& other) override { Note("Enter", other); }
+    void OnTriggerStay2D(Collider2D& other) override { Note("Stay", other); }
+    void OnTriggerExit2D(Collider2D& other) override { Note("Exit", other); }
+
+private:
+    void Note(const char* what, Collider2D& other) {
+        journal.push_back(gameObject().name + " " + what + " " + other.gameObject().name);
+        if (react) react(what, other);
+    }
+};
+
+std::vector<std::string> TakeJournal() {
+    auto out = std::move(journal);
+    journal.clear();
+    return out;
+}
+
+struct PhysicsFixture {
+    FrameDriver driver{kStep};
+    PhysicsFixture() { journal.clear(); }
+
+    GameObject& Box(const std::string& name, Vector2 at, Vector2 size = {1, 1}, bool trigger = true,
+                    Transform* parent = nullptr) {
+        GameObject& go = CreateGameObject(name, parent);
+        go.transform().localPosition = at;
+        auto& box = go.AddComponent<BoxCollider2D>();
+        box.size = size;
+        box.isTrigger = trigger;
+        go.AddComponent<Recorder>();
+        return go;
+    }
+    // A troop: kinematic body and a circle trigger.
+    GameObject& Troop(const std::string& name, Vector2 at, float radius = 0.25f) {
+        GameObject& go = CreateGameObject(name);
+        go.transform().localPosition = at;
+        go.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Kinematic;
+        auto& circle = go.AddComponent<CircleCollider2D>();
+        circle.radius = radius;
+        circle.isTrigger = true;
+        go.AddComponent<Recorder>();
+        return go;
+    }
+    void Step(int n = 1) { driver.Step(n); }
+};
+
+Rigidbody2D& BodyOf(GameObject& go) { return go.GetComponent<Rigidbody2D>().Checked(); }
+
+}  // namespace
+
+TEST(PhysicsContacts, EnterOnceThenStayEveryStepThenExit) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0});
+    GameObject& troop = f.Troop("troop", {3, 0});
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+
+    BodyOf(troop).MovePosition({0.5f, 0});
+    EXPECT_EQ(troop.transform().position().x, 3);  // applied by the step, not at the call
+    f.Step();
+    EXPECT_EQ(troop.transform().position().x, 0.5f);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+
+    f.Step(2);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Stay troop", "troop Stay cell", "cell Stay troop",
+                                                       "troop Stay cell"}));
+
+    BodyOf(troop).MovePosition({2, 0});
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST(PhysicsContacts, NeedATriggerAndAMovingBody) {
+    enum class Body { None, Kinematic, Dynamic, Static, OnParent };
+    struct Case {
+        const char* name;
+        bool triggerA, triggerB;
+        Body bodyA, bodyB;
+        bool contact;
+    };
+    const Case cases[] = {
+        {"two triggers without bodies", true, true, Body::None, Body::None, false},
+        {"trigger meets a kinematic body", true, false, Body::None, Body::Kinematic, true},
+        {"kinematic trigger meets a plain collider", false, true, Body::None, Body::Kinematic, true},
+        {"no trigger on either side", false, false, Body::Kinematic, Body::Kinematic, false},
+        {"dynamic body counts as moving", true, true, Body::None, Body::Dynamic, true},
+        {"static body counts as none", true, true, Body::Static, Body::None, false},
+        {"two kinematic triggers", true, true, Body::Kinematic, Body::Kinematic, true},
+        {"body on a parent", true, true, Body::None, Body::OnParent, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        auto make = [&](const char* name, bool trigger, Body body, Vector2 at) {
+            Transform* parent = nullptr;
+            if (body == Body::OnParent) {
+                GameObject& p = CreateGameObject(std::string(name) + "-parent");
+                p.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Kinematic;
+                parent = &p.transform();
+            }
+            GameObject& go = f.Box(name, at, {1, 1}, trigger, parent);
+            if (body == Body::Kinematic) go.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Kinematic;
+            if (body == Body::Dynamic) go.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Dynamic;
+            if (body == Body::Static) go.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Static;
+        };
+        make("a", c.triggerA, c.bodyA, {0, 0});
+        make("b", c.triggerB, c.bodyB, {0.5f, 0.5f});
+        f.Step();
+        const auto j = TakeJournal();
+        EXPECT_EQ(std::count(j.begin(), j.end(), "a Enter b"), c.contact ? 1 : 0);
+        EXPECT_EQ(std::count(j.begin(), j.end(), "b Enter a"), c.contact ? 1 : 0);
+    }
+}
+
+TEST(PhysicsContacts, TwoCollidersOfOneBodyNeverTouch) {
+    PhysicsFixture f;
+    GameObject& troop = f.Troop("troop", {0, 0});
+    GameObject& part = f.Box("part", {0, 0}, {1, 1}, true, &troop.transform());
+    (void)part;
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
+    PhysicsFixture f;
+    // Cells made in this order; the troop overlaps all three, the last reported is the last made.
+    f.Box("c1", {0, 0});
+    f.Box("c2", {1, 0});
+    f.Box("c3", {0, 1});
+    GameObject& troop = f.Troop("troop", {0.5f, 0.5f}, 0.3f);
+    troop.GetComponent<Recorder>()->react = nullptr;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"c1 Enter troop", "troop Enter c1", "c2 Enter troop",
+                                                       "troop Enter c2", "c3 Enter troop", "troop Enter c3"}));
+    // A fresh contact enters in the same step as older ones stay: enters first.
+    f.Box("c4", {1, 1});
+    f.Step();
+    EXPECT_EQ(TakeJournal(),  // the troop's id is below c4's, so its side comes first
+              (std::vector<std::string>{"troop Enter c4", "c4 Enter troop", "c1 Stay troop", "troop Stay c1",
+                                        "c2 Stay troop", "troop Stay c2", "c3 Stay troop", "troop Stay c3"}));
+}
+
+TEST(PhysicsContacts, ExceptionInACallbackIsLoggedAndTheRestGoOn) {
+    PhysicsFixture f;
+    GameObject& cell = f.Box("cell", {0, 0});
+    cell.GetComponent<Recorder>()->react = [](const char*, Collider2D&) { throw std::runtime_error("boom"); };
+    f.Troop("troop", {0, 0});
+    const int faults = FaultCount();
+    f.Step();
+    EXPECT_EQ(FaultCount(), faults + 1);
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+}
+
+TEST(PhysicsContacts, DisabledComponentsHearThemInactiveObjectsDoNot) {
+    PhysicsFixture f;
+    GameObject& cell = f.Box("cell", {0, 0});
+    cell.GetComponent<Recorder>()->SetEnabled(false);
+    f.Troop("troop", {0, 0});
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    cell.SetActive(false);  // the contact ends at once: only the troop, still active, hears it
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"troop Exit cell"}));
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+}
+
+TEST(PhysicsContacts, ColliderDeactivatedInACallbackStopsAtOnce) {
+    PhysicsFixture f;
+    GameObject& a = f.Box("a", {0, 0});
+    f.Box("b", {0.5f, 0});
+    GameObject& troop = f.Troop("troop", {0.25f, 0});
+    // On touching a, the troop switches a off; b's calls in the same step still come.
+    troop.GetComponent<Recorder>()->react = [&](const char* what, Collider2D& other) {
+        if (std::string(what) == "Enter" && &other.gameObject() == &a) a.SetActive(false);
+    };
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter troop", "troop Enter a", "troop Exit a",
+                                                       "b Enter troop", "troop Enter b"}));
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"b Stay troop", "troop Stay b"}));
+    EXPECT_FALSE(a.GetComponent<BoxCollider2D>()->IsSimulated());
+
+    // Back on: a fresh contact.
+    troop.GetComponent<Recorder>()->react = nullptr;
+    a.SetActive(true);
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter troop", "troop Enter a", "b Stay troop",
+                                                       "troop Stay b"}));
+}
+
+TEST(PhysicsContacts, CollidersSwitchedOffBeforeTheirTurnGetNoCall) {
+    PhysicsFixture f;
+    f.Box("a", {0, 0});
+    GameObject& b = f.Box("b", {0.5f, 0});
+    GameObject& troop = f.Troop("troop", {0.25f, 0});
+    troop.GetComponent<Recorder>()->react = [&](const char*, Collider2D&) { b.GetComponent<BoxCollider2D>()->SetEnabled(false); };
+    f.Step();
+    // b never entered, so it gets no exit either.
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter troop", "troop Enter a"}));
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Stay troop", "troop Stay a"}));
+}
+
+TEST(PhysicsContacts, DestructionInsideCallbacksIsSafe) {
+    struct Case {
+        const char* name;
+        bool immediate;
+        bool destroyOther;  // else the troop destroys itself
+        std::vector<std::string> firstStep;
+        std::vector<std::string> secondStep;
+    };
+    const Case cases[] = {
+        {"other at once", true, true, {"troop Enter a", "troop Exit a", "troop Enter b"}, {"troop Stay b"}},
+        {"self at once", true, false, {"troop Enter a"}, {}},
+        // Deferred: the object lives to the end of the frame, and its contacts end when it goes.
+        {"other at the end of the frame", false, true,
+         {"troop Enter a", "troop Enter b", "troop Exit a"}, {"troop Stay b"}},
+        {"self at the end of the frame", false, false, {"troop Enter a", "troop Enter b"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        GameObject& a = f.Box("a", {0, 0});
+        f.Box("b", {0.5f, 0});
+        a.GetComponent<Recorder>()->SetEnabled(false);
+        GameObject& troop = f.Troop("troop", {0.25f, 0});
+        Ref<GameObject> aRef(a), troopRef(troop);
+        bool done = false;
+        troop.GetComponent<Recorder>()->react = [&](const char*, Collider2D& other) {
+            if (done || &other.gameObject() != aRef.Get()) return;
+            done = true;
+            GameObject& victim = c.destroyOther ? *aRef : *troopRef;
+            if (c.immediate) DestroyImmediate(victim);
+            else Destroy(victim);
+        };
+        const int faults = FaultCount();
+        f.Step();
+        auto j = TakeJournal();
+        std::erase_if(j, [](const std::string& s) { return s.rfind("troop", 0) != 0; });
+        EXPECT_EQ(j, c.firstStep);
+        f.Step();
+        j = TakeJournal();
+        std::erase_if(j, [](const std::string& s) { return s.rfind("troop", 0) != 0; });
+        EXPECT_EQ(j, c.secondStep);
+        EXPECT_EQ(FaultCount(), faults);
+    }
+}
+
+TEST(PhysicsContacts, ReparentingInsideACallbackMovesTheColliderFromTheNextStep) {
+    PhysicsFixture f;
+    GameObject& far = CreateGameObject("far");
+    far.transform().localPosition = {10, 0};
+    GameObject& cell = f.Box("cell", {0, 0});
+    GameObject& troop = f.Troop("troop", {0, 0});
+    troop.GetComponent<Recorder>()->react = [&](const char* what, Collider2D&) {
+        if (std::string(what) == "Enter") cell.transform().SetParent(&far.transform(), false);
+    };
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+    EXPECT_EQ(Physics2D::OverlapPoint({10, 0}).Get(), cell.GetComponent<BoxCollider2D>().Get());
+
+    // Put under the troop's body, the cell moves with it and no longer touches it (one body).
+    cell.transform().SetParent(&troop.transform(), false);
+    BodyOf(troop).MovePosition({-5, 0});
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+    EXPECT_EQ(cell.GetComponent<BoxCollider2D>()->attachedRigidbody().Get(), &BodyOf(troop));
+    EXPECT_EQ(Physics2D::OverlapPoint({-5.4f, 0}, 1).Get(), cell.GetComponent<BoxCollider2D>().Get());
+}
+
+TEST(PhysicsContacts, StaticCollidersFollowTheirTransforms) {
+    PhysicsFixture f;
+    GameObject& board = CreateGameObject("board");
+    GameObject& cell = f.Box("cell", {0, 0}, {1, 1}, true, &board.transform());
+    f.Troop("troop", {3, 0});
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+    board.transform().localPosition = {3, 0};  // a parent move carries the cell onto the troop
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    cell.transform().localScale = {0.1f, 0.1f, 1};  // shrunk, it is no longer touched
+    cell.transform().localPosition = {0.5f, 0};
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+}
+
+TEST(PhysicsContacts, RigidbodyAddedOrRemovedLaterReclassifies) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0});
+    GameObject& rover = f.Box("rover", {0, 0}, {0.5f, 0.5f}, true);
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());  // no body yet
+    auto& rb = rover.AddComponent<Rigidbody2D>();
+    rb.bodyType = RigidbodyType2D::Kinematic;
+    f.Step();
+    EXPECT_EQ(TakeJournal().size(), 2u);
+    rb.bodyType = RigidbodyType2D::Static;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit rover", "rover Exit cell"}));
+    rb.bodyType = RigidbodyType2D::Kinematic;
+    f.Step();
+    TakeJournal();
+    DestroyImmediate(rb);
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit rover", "rover Exit cell"}));
+}
+
+TEST(PhysicsBodies, MovePositionVelocityAndStaticBodies) {
+    PhysicsFixture f;
+    GameObject& troop = f.Troop("troop", {0, 0});
+    troop.transform().localPosition.z = 5;
+    Rigidbody2D& rb = BodyOf(troop);
+    rb.MovePosition({1, 1});
+    rb.MovePosition({2, 3});  // the last call wins
+    f.Step();
+    EXPECT_EQ(troop.transform().position(), Vector3(2, 3, 5));
+    rb.velocity = {50, 0};
+    f.Step();
+    EXPECT_EQ(troop.transform().position().x, 3);
+    rb.velocity = {};
+    rb.bodyType = RigidbodyType2D::Static;
+    rb.MovePosition({9, 9});
+    f.Step();
+    EXPECT_EQ(rb.position(), Vector2(3, 3));
+}
+
+TEST(PhysicsQueries, OverlapPointHonoursTheLayerMask) {
+    PhysicsFixture f;
+    GameObject& low = f.Box("low", {0, 0}, {2, 2});
+    low.layer = 8;
+    GameObject& high = f.Box("high", {0, 0}, {2, 2});
+    high.layer = 9;
+    GameObject& hidden = f.Box("hidden", {5, 0});
+    hidden.layer = Physics2D::kIgnoreRaycastLayer;
+    struct Case { const char* name; Vector2 point; int mask; const GameObject* expected; };
+    const Case cases[] = {
+        {"only layer 9", {0.5f, 0.5f}, 1 << 9, &high},
+        {"only layer 8", {0.5f, 0.5f}, 1 << 8, &low},
+        {"both: the lower id", {0.5f, 0.5f}, (1 << 8) | (1 << 9), &low},
+        {"edge counts", {1, 1}, 1 << 9, &high},
+        {"no layer", {0.5f, 0.5f}, 0, nullptr},
+        {"outside", {1.5f, 0}, Physics2D::kAllLayers, nullptr},
+        {"default mask skips Ignore Raycast", {5, 0}, Physics2D::kDefaultRaycastLayers, nullptr},
+        {"all layers include it", {5, 0}, Physics2D::kAllLayers, &hidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Collider2D> hit = Physics2D::OverlapPoint(c.point, c.mask);
+        EXPECT_EQ(hit ? &hit->gameObject() : nullptr, c.expected);
+        RaycastHit2D ray = Physics2D::Raycast(c.point, {0, 0}, 1.f, c.mask);  // a zero ray probes the point
+        EXPECT_EQ(ray ? &ray.collider->gameObject() : nullptr, c.expected);
+    }
+    // Found before any physics step, and gone once disabled.
+    low.GetComponent<BoxCollider2D>()->SetEnabled(false);
+    EXPECT_FALSE(Physics2D::OverlapPoint({0.5f, 0.5f}, 1 << 8));
+}
+
+TEST(PhysicsQueries, ClosestPointOnBoxesAndCircles) {
+    PhysicsFixture f;
+    GameObject& boxGo = CreateGameObject("box");
+    boxGo.transform().localPosition = {10, 0};
+    boxGo.transform().localScale = {2, 1, 1};
+    auto& box = boxGo.AddComponent<BoxCollider2D>();
+    box.size = {1, 2};
+    box.offset = {0.5f, 0};  // local, so scaled too: world box x 10..12, y -1..1
+    GameObject& circleGo = CreateGameObject("circle");
+    circleGo.transform().localScale = {1, 3, 1};
+    auto& circle = circleGo.AddComponent<CircleCollider2D>();
+    circle.radius = 1;  // scaled by the larger axis: radius 3 around the origin
+    struct Case { const char* name; const Collider2D* c; Vector2 p; Vector2 expected; };
+    const Case cases[] = {
+        {"inside a box: itself", &box, {11, 0.5f}, {11, 0.5f}},
+        {"left of a box", &box, {0, 0.25f}, {10, 0.25f}},
+        {"beyond a corner", &box, {20, 5}, {12, 1}},
+        {"on a box edge", &box, {12, 0}, {12, 0}},
+        {"inside a circle: itself", &circle, {1, 1}, {1, 1}},
+        {"outside a circle", &circle, {0, 6}, {0, 3}},
+        {"outside on a diagonal", &circle, {3, 4}, {1.8f, 2.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector2 q = Physics2D::ClosestPoint(*c.c, c.p);
+        EXPECT_NEAR(q.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(q.y, c.expected.y, 1e-5f);
+    }
+}
+
+TEST(PhysicsQueries, OverlapCircleAllAndRaycast) {
+    PhysicsFixture f;
+    std::vector<GameObject*> cells;
+    for (int x = 0; x < 5; ++x) cells.push_back(&f.Box("c" + std::to_string(x), {float(x), 0}));
+    cells[3]->layer = 7;
+    std::vector<std::string> names;
+    for (auto& c : Physics2D::OverlapCircleAll({2, 0}, 1.0f)) names.push_back(c->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"c1", "c2", "c3"}));  // c1 and c3 touch at their edges
+    names.clear();
+    for (auto& c : Physics2D::OverlapCircleAll({2, 0}, 1.0f, ~(1 << 7))) names.push_back(c->gameObject().name);
+    EXPECT_EQ(names, (std::vector<std::string>{"c1", "c2"}));
+    EXPECT_TRUE(Physics2D::OverlapCircleAll({2, 5}, 1.0f).empty());
+
+    RaycastHit2D hit = Physics2D::Raycast({-3, 0}, {2, 0}, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject().name, "c0");
+    EXPECT_FLOAT_EQ(hit.distance, 2.5f);
+    EXPECT_EQ(hit.normal, Vector2(-1, 0));
+    EXPECT_FLOAT_EQ(hit.fraction, 0.25f);
+    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {1, 0}, 2));      // too short
+    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {0, 1}, 10));     // wrong way
+    hit = Physics2D::Raycast({2.2f, 0}, {1, 0}, 10);           // starting inside
+    EXPECT_EQ(hit.collider->gameObject().name, "c2");
+    EXPECT_EQ(hit.distance, 0);
+}
+
+// The broadphase must find exactly what testing every pair finds, with static colliders that move, come and
+// go, and troops that wander.
+TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
+    PhysicsFixture f;
+    Random::InitState(7);
+    std::vector<GameObject*> cells, troops;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const float s = Random::Range(0.3f, 1.6f);
+            cells.push_back(&f.Box("c", {x * 1.f, y * 1.f}, {s, Random::Range(0.3f, 1.6f)}, (x + y) % 3 != 0));
+        }
+    for (GameObject* c : cells) c->layer = 0;
+    for (int i = 0; i < 40; ++i) {
+        GameObject& t = f.Troop("t", {Random::Range(0.f, 11.f), Random::Range(0.f, 11.f)}, Random::Range(0.1f, 0.8f));
+        t.layer = 3;  // out of the queries' mask
+        t.GetComponent<CircleCollider2D>()->isTrigger = i % 4 != 0;
+        troops.push_back(&t);
+    }
+    // Live contacts as the callbacks report them, from the troops' side.
+    std::set<std::pair<const Collider2D*, const Collider2D*>> live;
+    for (GameObject* t : troops) {
+        const Collider2D* self = t->GetComponent<Collider2D>().Get();
+        t->GetComponent<Recorder>()->react = [&live, self](const char* what, Collider2D& other) {
+            const std::string w = what;
+            if (w == "Enter") EXPECT_TRUE(live.insert({self, &other}).second);
+            if (w == "Exit") EXPECT_EQ(live.erase({self, &other}), 1u);
+            if (w == "Stay") EXPECT_TRUE(live.count({self, &other}));
+        };
+    }
+    for (int step = 0; step < 60; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() + Vector3(Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f)));
+        for (int k = 0; k < 3; ++k) {
+            GameObject& c = *cells[Random::Range(0, int(cells.size()))];
+            switch (Random::Range(0, 3)) {
+                case 0: c.transform().localPosition += Vector3(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f)); break;
+                case 1: c.SetActive(!c.activeSelf()); break;
+                default: c.transform().localScale = {Random::Range(0.5f, 1.5f), Random::Range(0.5f, 1.5f), 1}; break;
+            }
+        }
+        f.Step();
+        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
+        for (GameObject* t : troops) {
+            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+            for (GameObject* o : troops)
+                if (o != t && (a.isTrigger || o->GetComponent<Collider2D>()->isTrigger) &&
+                    a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
+                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
+            for (GameObject* c : cells) {
+                if (!c->activeInHierarchy()) continue;
+                const Collider2D& b = c->GetComponent<Collider2D>().Checked();
+                if ((a.isTrigger || b.isTrigger) && a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
+            }
+        }
+        ASSERT_EQ(live, expected) << "step " << step;
+
+        // Queries through the same grid.
+        const Vector2 p{Random::Range(-1.f, 12.f), Random::Range(-1.f, 12.f)};
+        const float r = Random::Range(0.f, 1.5f);
+        std::vector<const Collider2D*> inCircle, atPoint;
+        for (GameObject* g : cells)
+            if (g->activeInHierarchy()) {
+                const Collider2D& c = g->GetComponent<Collider2D>().Checked();
+                if (c.worldShape().OverlapsCircle(p, r)) inCircle.push_back(&c);
+                if (c.OverlapPoint(p)) atPoint.push_back(&c);
+            }
+        std::vector<const Collider2D*> found;
+        for (auto& c : Physics2D::OverlapCircleAll(p, r, 1)) found.push_back(c.Get());
+        EXPECT_EQ(found, inCircle) << "step " << step;  // cells were made in id order
+        EXPECT_EQ(Physics2D::OverlapPoint(p, 1).Get(), atPoint.empty() ? nullptr : atPoint.front());
+    }
+    EXPECT_GT(live.size(), 10u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
+TEST(PhysicsContent, CollidersAndBodiesAreRegistered) {
+    for (const char* name : {"BoxCollider2D", "CircleCollider2D", "Rigidbody2D"})
+        EXPECT_NE(Registry::Instance().FindComponent(name), nullptr) << name;
+}
