@@ -13,8 +13,8 @@
 namespace engine {
 namespace detail {
 
-void RunTweenCallback(std::string_view what, const std::function<void()>& fn) {
-    if (fn) Guarded(what, [&] { fn(); });
+void RunGuardedCallback(std::string_view what, const std::function<void()>& fn) {
+    Guarded(what, [&] { fn(); });
 }
 
 bool TweenCore::IsActive() const {
@@ -61,8 +61,9 @@ void TweenCore::Advance(float dt) {
         if (phase != TweenPhase::Running || !TargetAlive()) return;
     }
     float e = elapsed + dt;
-    const bool ends = Finite() && e >= Total();
-    if (ends) e = Total();
+    // A cycle of no length ends at once, also when looping without end.
+    const bool ends = (Finite() && e >= Total()) || CycleDuration() <= 0;
+    if (ends) e = std::max(0.f, Total());
     busy = true;
     ApplyElapsed(e, true);
     busy = false;
@@ -142,6 +143,7 @@ struct SequenceEntry {
     float start = 0;
     std::shared_ptr<TweenCore> tween;  // or
     std::function<void()> callback;
+    float span = 0;  // the tween's length, fixed when the sequence starts
 };
 
 class SequenceCore final : public TweenCore {
@@ -153,10 +155,18 @@ public:
     bool IsSequence() const override { return true; }
 
     float CycleDuration() const override {
+        if (frozen) return frozenDuration;
         float d = 0;
         for (const SequenceEntry& en : entries)
             d = std::max(d, en.start + (en.tween ? en.tween->SpanInSequence() : 0.f));
         return d;
+    }
+
+    // The line cannot change once the sequence runs: its lengths are taken once.
+    void Capture() override {
+        for (SequenceEntry& en : entries) en.span = en.tween ? en.tween->SpanInSequence() : 0.f;
+        frozenDuration = CycleDuration();
+        frozen = true;
     }
 
     bool Accepts() const {
@@ -210,13 +220,11 @@ public:
                 SequenceEntry& en = entries[i];
                 if (en.start > to) break;
                 if (en.tween) {
-                    if (en.start + en.tween->SpanInSequence() < from && en.tween->local >= en.tween->SpanInSequence())
-                        continue;
-                    const std::shared_ptr<TweenCore> keep = en.tween;
-                    keep->GotoLocal(to - en.start, fire);
-                } else if (fire && (en.start > from || (en.start == 0 && from == 0))) {
-                    const std::function<void()> cb = en.callback;
-                    RunTweenCallback("sequence callback", cb);
+                    if (en.start + en.span < from && en.tween->local >= en.span) continue;
+                    // Entries are fixed while the sequence runs, and it holds them: no copies needed.
+                    en.tween->GotoLocal(to - en.start, fire);
+                } else if (fire && en.callback && (en.start > from || (en.start == 0 && from == 0))) {
+                    RunTweenCallback("sequence callback", en.callback);
                 }
             }
         } else {
@@ -225,15 +233,14 @@ public:
                 SequenceEntry& en = entries[i];
                 if (!en.tween || en.start > from) continue;
                 if (!en.tween->started) continue;
-                const std::shared_ptr<TweenCore> keep = en.tween;
-                keep->GotoLocal(to - en.start, fire);
+                en.tween->GotoLocal(to - en.start, fire);
             }
         }
     }
 
     void Rewind() override {
         for (std::size_t i = entries.size(); i-- > 0;) {
-            const std::shared_ptr<TweenCore> t = entries[i].tween;
+            TweenCore* t = entries[i].tween.get();
             if (!t || !t->started || t->phase == TweenPhase::Killed || !t->TargetAlive()) continue;
             t->busy = true;
             t->Rewind();
@@ -252,7 +259,7 @@ public:
             if (!firedInstant) {
                 firedInstant = true;
                 for (std::size_t i = 0; i < entries.size() && !Stopped(); ++i) {
-                    const SequenceEntry en = entries[i];
+                    const SequenceEntry& en = entries[i];
                     if (en.tween) en.tween->GotoLocal(0, fire);
                     else if (fire) RunTweenCallback("sequence callback", en.callback);
                 }
@@ -286,6 +293,8 @@ public:
 
 private:
     bool firedInstant = false;
+    bool frozen = false;
+    float frozenDuration = 0;
 
     void RewindChildren() {
         const float keepElapsed = elapsed;
@@ -296,7 +305,7 @@ private:
     }
     void ForwardChildren() {
         for (SequenceEntry& en : entries)
-            if (en.tween && !Stopped()) en.tween->GotoLocal(en.tween->SpanInSequence(), false);
+            if (en.tween && !Stopped()) en.tween->GotoLocal(en.span, false);
     }
 };
 

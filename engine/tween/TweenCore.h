@@ -79,8 +79,11 @@ public:
     void Kill() { if (phase < TweenPhase::Completed) phase = TweenPhase::Killed; }
 };
 
-// Calls fn through the engine's fault guard.
-void RunTweenCallback(std::string_view what, const std::function<void()>& fn);
+// Calls fn, when set, through the engine's fault guard.
+void RunGuardedCallback(std::string_view what, const std::function<void()>& fn);
+inline void RunTweenCallback(std::string_view what, const std::function<void()>& fn) {
+    if (fn) RunGuardedCallback(what, fn);
+}
 
 // Registers a new core with the frame step.
 void RegisterTween(const std::shared_ptr<TweenCore>& core);

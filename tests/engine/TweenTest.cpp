@@ -216,6 +216,27 @@ TEST(Tween, JumpLandsOnItsEnd) {
     }
 }
 
+TEST(Tween, ZeroOrBadDurationsEndAtOnceOnTheirEnd) {
+    struct Case { const char* name; float duration; int loops; };
+    const Case cases[] = {
+        {"zero", 0, 1}, {"negative", -1, 1}, {"not a number", std::nanf(""), 1}, {"zero, endless", 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TweenFixture f;
+        int completes = 0;
+        Tween tw = Tweens::LocalMoveX(f.t, 2.f, c.duration).SetLoops(c.loops).OnComplete([&] { ++completes; });
+        bool sequenceDone = false;
+        Sequence empty = Sequence::Create().OnComplete([&] { sequenceDone = true; });
+        f.Frames(1);
+        EXPECT_EQ(f.t.localPosition.x, 2.f);
+        EXPECT_EQ(completes, 1);
+        EXPECT_FALSE(tw.IsActive());
+        EXPECT_TRUE(sequenceDone) << "an empty sequence ends in its first update";
+        EXPECT_EQ(Tweens::ActiveCount(), 0u);
+    }
+}
+
 TEST(Tween, YoyoLoopsRunBackAndForth) {
     TweenFixture f;
     bool done = false;
