@@ -1,5 +1,6 @@
 #include "engine/ui/UiTweens.h"
 
+#include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -17,6 +18,11 @@ Tween UiTweens::Fade(Graphic& g, float alpha, float duration) {
 Tween UiTweens::Fade(CanvasGroup& g, float alpha, float duration) {
     CanvasGroup* p = &g;
     return Tweens::To(g, [p] { return p->alpha; }, [p](const float& a) { p->alpha = a; }, alpha, duration);
+}
+
+Tween UiTweens::Fade(SpriteRenderer& r, float alpha, float duration) {
+    SpriteRenderer* p = &r;
+    return Tweens::ToAlpha(r, [p] { return p->color; }, [p](const engine::Color& c) { p->color = c; }, alpha, duration);
 }
 
 Tween UiTweens::Tint(Graphic& g, const engine::Color& to, float duration) {

@@ -7,7 +7,10 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/content/ControlEvent.h"
+#include "engine/content/Registry.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -466,4 +469,58 @@ TEST(UiTweens, MoveAnchoredPositionsAndFadeGroupsAndGraphics) {
     EXPECT_FLOAT_EQ(group.alpha, 0);
     EXPECT_FLOAT_EQ(panel.color.a, 0.5f);
     EXPECT_FLOAT_EQ(panel.color.r, 1);
+}
+
+TEST(UiCanvas, CameraCanvasPutsItsElementsInTheCameraWorld) {
+    UiFixture ui({0, 0});  // the display's nominal 540 x 960, as the camera sees it
+    auto& camGo = CreateGameObject("cam");
+    camGo.tag = "MainCamera";
+    camGo.transform().localPosition = {2, 3, -10};
+    auto& cam = camGo.AddComponent<Camera>();
+    cam.orthographicSize = 5;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    canvas.renderMode = CanvasRenderMode::ScreenSpaceCamera;
+    canvas.worldCamera = cam;
+    RectTransform& centre = ui.Element("centre", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 100});
+    RectTransform& high = ui.Element("high", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 480}, {100, 100});
+    Ui::UpdateLayout();
+    EXPECT_NEAR(centre.transform().position().x, 2, kEps);
+    EXPECT_NEAR(centre.transform().position().y, 3, kEps);
+    // 480 canvas units are 240 of the 960 pixels: a quarter of the 10 visible world units.
+    EXPECT_NEAR(high.transform().position().y, 5.5f, kEps);
+    const Vector3 onScreen = cam.WorldToScreenPoint(high.transform().position());
+    EXPECT_NEAR(onScreen.y, high.ScreenCenter().y, 1e-2f);
+    EXPECT_EQ(TopHit(high.ScreenCenter()), "");  // no graphic: nothing to hit
+}
+
+namespace {
+class ClickProbe : public Component {
+public:
+    int count = 0;
+    void Count() { ++count; }
+    std::string TypeName() const override { return "ClickProbe"; }
+};
+ENGINE_REGISTER_COMPONENT(ClickProbe).Method("Count", &ClickProbe::Count);
+}  // namespace
+
+TEST(UiButton, ContentBindingRunsBeforeCodeListenersAndSurvivesRemoveAll) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    auto& go = CreateGameObject("b", &canvas.transform());
+    go.AddComponent<RectTransform>();
+    auto& button = go.AddComponent<Button>();
+    auto& probe = go.AddComponent<ClickProbe>();
+    auto binding = std::make_shared<ControlEvent>();
+    ASSERT_TRUE(binding->AddCall(Ref<Component>(probe), "Count"));
+    button.onClick.SetBinding(binding);
+    std::vector<int> seen;
+    button.onClick.AddListener([&] { seen.push_back(probe.count); });
+    button.onClick.AddListener([] { throw std::runtime_error("a failing listener"); });
+    button.onClick.AddListener([&] { seen.push_back(-1); });
+    button.onClick.Invoke();
+    EXPECT_EQ(seen, (std::vector<int>{1, -1}));  // the binding ran first; a throw does not stop the rest
+    button.onClick.RemoveAllListeners();
+    button.onClick.Invoke();
+    EXPECT_EQ(probe.count, 2);
+    EXPECT_EQ(seen.size(), 2u);
 }
