@@ -1,5 +1,6 @@
 #include "engine/ui/RendererPainter.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/render/Renderer.h"
@@ -25,24 +26,30 @@ const std::string& RegularFont() {
     }
     return regular;
 }
+// Whole-pixel edges keep panels crisp and let nine-slice pieces meet without seams.
+Rect Snap(const Rect& r) {
+    const float x0 = std::round(r.x), y0 = std::round(r.y);
+    const float x1 = std::round(r.x + r.width), y1 = std::round(r.y + r.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 }  // namespace
 
 void RendererPainter::FillRect(const Rect& r, const Color& c, float cornerRadius, float rotation) {
     if (cornerRadius > 0.5f) {
-        Renderer::FillRoundedRect(r, cornerRadius, c);
+        Renderer::FillRoundedRect(Snap(r), cornerRadius, c);
     } else if (std::fabs(rotation) > 0.01f) {
         Renderer::FillRotatedRect({r.x + r.width * 0.5f, r.y + r.height * 0.5f}, {r.width, r.height}, rotation, c);
     } else {
-        Renderer::FillRect(r, c);
+        Renderer::FillRect(Snap(r), c);
     }
 }
 
 void RendererPainter::DrawSprite(const Sprite& s, const Rect& r, const Rect& uv, const Color& c, float rotation) {
-    Renderer::DrawSprite(s, r, c, rotation, {0.5f, 0.5f}, false, false, uv);
+    Renderer::DrawSprite(s, std::fabs(rotation) > 0.01f ? r : Snap(r), c, rotation, {0.5f, 0.5f}, false, false, uv);
 }
 
 void RendererPainter::DrawSpriteSliced(const Sprite& s, const Rect& r, const Color& c, float borderScale) {
-    Renderer::DrawSpriteSliced(s, r, c, borderScale);
+    Renderer::DrawSpriteSliced(s, Snap(r), c, borderScale);
 }
 
 void RendererPainter::DrawText(const UiTextDraw& t) {

@@ -231,6 +231,24 @@ TEST(UiDraw, CanvasesDrawBySortingOrderAndGroupsFadeTheirChildren) {
     painter.ops.clear();
     Ui::Draw(painter);
     EXPECT_NEAR(painter.ops[1].color.a, 0.5f, kEps);
+
+    // A nested canvas draws inside its parent's tree, or in its own place with overrideSorting.
+    auto& nestedGo = CreateGameObject("nested", &under.transform());
+    auto& nested = nestedGo.AddComponent<Canvas>();
+    nested.sortingOrder = 10;
+    Image& c = ui.Box("c", nested, {0, 0}, {50, 50});
+    c.color = {0, 1, 0, 1};
+    auto order = [&] {
+        painter.ops.clear();
+        Ui::Draw(painter);
+        std::string s;
+        for (const auto& op : painter.ops) s += op.color.r == 1 ? 'a' : op.color.g == 1 ? 'c' : 'b';
+        return s;
+    };
+    EXPECT_EQ(order(), "bca");
+    nested.overrideSorting = true;
+    EXPECT_EQ(order(), "bac");
+    EXPECT_EQ(TopHit({540, 960}), "c");
 }
 
 TEST(UiHits, TopMostTargetHonoursSortingGroupsMasksAndActiveState) {
