@@ -1,5 +1,9 @@
 #include "game/Scripts/Utility/Statics.h"
 
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+
 namespace {
 // The integer `value / divisor` rounded to the nearest, halves away from zero (value is not negative here).
 std::int64_t RoundedQuotient(std::int64_t value, std::int64_t divisor) {
@@ -42,6 +46,16 @@ std::string Statics::FormatNumber(std::int64_t num) {
     return Grouped(num);
 }
 
-engine::Vector3 Statics::GetMousePos() { return {}; }
+engine::Vector3 Statics::GetMousePos() {
+    // Phones have no mouse; everything else plays with one.
+    const engine::PlatformKind kind = engine::Platform::kind();
+    const bool mousePresent = kind != engine::PlatformKind::Android && kind != engine::PlatformKind::IOS;
+    if (mousePresent) return engine::Vector3(engine::Mouse::position());
+    if (engine::Touchscreen::available()) return engine::Vector3(engine::Touchscreen::primaryTouch().position);
+    return {};
+}
 
-engine::Vector3 Statics::GetMouseWorldPos(const engine::Vector3& mouseOffset) { return mouseOffset; }
+engine::Vector3 Statics::GetMouseWorldPos(const engine::Vector3& mouseOffset) {
+    const engine::Vector3 world = engine::Camera::main()->ScreenToWorldPoint(GetMousePos());
+    return {world.x + mouseOffset.x, world.y + mouseOffset.y, mouseOffset.z};
+}
