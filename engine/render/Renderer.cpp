@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/content/Assets.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/core/Systems.h"
@@ -306,8 +308,9 @@ void Renderer::DrawSpriteSliced(const Sprite& sprite, const Rect& rect, Color ti
     const float sx[4] = {0, sprite.borderLeft, W - sprite.borderRight, W};
     const float sy[4] = {0, sprite.borderTop, H - sprite.borderBottom, H};  // SDL rows, top first
     const SDL_FRect d = ToSdlRect(rect);
-    const float dx[4] = {d.x, d.x + l, d.x + d.w - rr, d.x + d.w};
-    const float dy[4] = {d.y, d.y + t, d.y + d.h - b, d.y + d.h};
+    // Edges snapped to whole pixels, so neighbouring pieces meet without a seam.
+    const float dx[4] = {std::round(d.x), std::round(d.x + l), std::round(d.x + d.w - rr), std::round(d.x + d.w)};
+    const float dy[4] = {std::round(d.y), std::round(d.y + t), std::round(d.y + d.h - b), std::round(d.y + d.h)};
     const SDL_Color c = ToSdl(tint);
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
@@ -486,9 +489,16 @@ void Renderer::PopClip() {
 }
 
 void Renderer::SetDefaultFont(const std::string& path) { S().defaultFont = path; S().fontWarned = false; }
+// Unless set, the font shipped in the content folder, else the system's copy of the same font.
 const std::string& Renderer::defaultFont() {
-    static const std::string fallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    return S().defaultFont.empty() ? fallback : S().defaultFont;
+    if (!S().defaultFont.empty()) return S().defaultFont;
+    static std::string forRoot, found;
+    if (forRoot != Assets::contentRoot() || found.empty()) {
+        forRoot = Assets::contentRoot();
+        const std::string shipped = Assets::FullPath("fonts/DejaVuSans-Bold.ttf");
+        found = std::filesystem::exists(shipped) ? shipped : "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    }
+    return found;
 }
 
 // ---- the frame ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/content/Assets.h"
 #include "engine/render/SdlRender.h"
 
 namespace engine {
@@ -15,6 +16,13 @@ SpriteImage::~SpriteImage() {
     if (texture && textureGeneration == sdl::generation() && sdl::renderer()) SDL_DestroyTexture(texture);
     if (surface) SDL_FreeSurface(surface);
 }
+
+namespace {
+[[maybe_unused]] const bool loaderInstalled = [] {
+    Assets::SetSpriteLoader([](const std::string& path, std::string* error) { return Sprite::Load(path, error); });
+    return true;
+}();
+}  // namespace
 
 Sprite::Sprite() : image_(std::make_unique<SpriteImage>()) {}
 Sprite::~Sprite() = default;
