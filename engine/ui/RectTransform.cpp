@@ -79,6 +79,10 @@ void RectTransform::ApplyLayout() {
     }
     Reconcile();
     const Vector2 ref = AnchorReference();
+    if (!applied_ && readFromContent_ && Vector2{t.localPosition.x, t.localPosition.y} != readLocal_) {
+        // Placed after its settings were read (a template instantiated at a position): the placement wins.
+        anchored_ = Vector2{t.localPosition.x, t.localPosition.y} - ref;
+    }
     const Vector2 local = ref + anchored_;
     t.localPosition.x = local.x;
     t.localPosition.y = local.y;
@@ -145,6 +149,10 @@ void RectTransform::Reflect(Reflector& r) {
     if (!r.Reading()) Reconcile();
     r.Field("anchoredPosition", anchored_);
     r.Field("sizeDelta", sizeDelta);
+    if (r.Reading() && !applied_) {
+        readFromContent_ = true;
+        readLocal_ = {transform().localPosition.x, transform().localPosition.y};
+    }
     if (r.Reading() && applied_) {
         // Settings changed on a live element (the level tool): the anchored position read wins.
         lastLocal_ = {transform().localPosition.x, transform().localPosition.y};

@@ -73,6 +73,8 @@ private:
     mutable Vector2 lastLocal_{};  // the localPosition written then
     mutable const Transform* lastParent_ = nullptr;
     bool applied_ = false;
+    bool readFromContent_ = false;  // settings came from content before the first apply
+    Vector2 readLocal_{};           // the transform's localPosition when they were read
     float pressScale_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,10 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/content/Assets.h"
+#include "engine/content/Content.h"
 #include "engine/content/ControlEvent.h"
+#include "engine/core/Template.h"
 #include "engine/content/Registry.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -541,4 +546,47 @@ TEST(UiButton, ContentBindingRunsBeforeCodeListenersAndSurvivesRemoveAll) {
     button.onClick.Invoke();
     EXPECT_EQ(probe.count, 2);
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(UiContent, ElementsReadFromContentKeepTheirSettingsAndTemplatesLandWhereTheyArePut) {
+    UiFixture ui;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ui_content_test";
+    std::filesystem::create_directories(dir / "templates");
+    Assets::SetContentRoot(dir.string());
+    {
+        std::ofstream(dir / "templates" / "icon.json") << R"({"name": "icon", "components": [
+            {"type": "RectTransform", "settings": {"anchoredPosition": [10, 20], "sizeDelta": [64, 64]}},
+            {"type": "Image", "settings": {"color": [1, 0.5, 0, 1]}}]})";
+        std::ofstream(dir / "ui.json") << R"({"objects": [
+            {"name": "Canvas", "components": [{"type": "Canvas", "settings": {"sortingOrder": 3}}],
+             "children": [
+               {"name": "title", "components": [
+                 {"type": "RectTransform", "settings": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                                                        "anchoredPosition": [0, -40], "sizeDelta": [0, 120]}},
+                 {"type": "Text", "settings": {"text": "YOU WIN!", "fontSize": 96, "alignment": 4, "bold": true}}]}]}]})";
+    }
+    const auto roots = Content::LoadSceneFile((dir / "ui.json").string(), SceneManager::GetActiveScene());
+    ASSERT_EQ(roots.size(), 1u);
+    Transform* title = roots[0]->transform().Find("title");
+    ASSERT_NE(title, nullptr);
+    const auto rt = title->gameObject().GetComponent<RectTransform>();
+    EXPECT_EQ(rt->anchoredPosition(), Vector2(0, -40));
+    Ui::UpdateLayout();
+    ExpectRect(rt->ScreenRect(), 0, 1920 - 40 - 120, 1080, 120);
+    EXPECT_NE(Content::Dump().find("YOU WIN!"), std::string::npos);
+
+    // Instantiated at a world position: it lands there, and its anchored position follows.
+    const Template icon = Assets::LoadTemplate("templates/icon.json");
+    const Ref<GameObject> copy = Instantiate(icon, Vector3{300, 400, 0}, 0, &roots[0]->transform());
+    Ui::UpdateLayout();
+    EXPECT_NEAR(copy->transform().position().x, 300, kEps);
+    EXPECT_NEAR(copy->transform().position().y, 400, kEps);
+    EXPECT_NEAR(copy->GetComponent<RectTransform>()->anchoredPosition().x, 300 - 540, kEps);
+    // Instantiated without a position: the template's anchored position holds.
+    const Ref<GameObject> plain = Instantiate(icon, &roots[0]->transform());
+    Ui::UpdateLayout();
+    EXPECT_EQ(plain->GetComponent<RectTransform>()->anchoredPosition(), Vector2(10, 20));
+    EXPECT_NEAR(plain->transform().position().x, 550, kEps);
+    Content::Reset();
+    std::filesystem::remove_all(dir);
 }
