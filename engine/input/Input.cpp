@@ -248,6 +248,13 @@ void Input::FeedSdlEvent(const void* raw) {
             Push(e.type == SDL_MOUSEBUTTONDOWN ? Kind::Down : Kind::Up,
                  sdl::WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), true, true, false);
             break;
+        case SDL_WINDOWEVENT:
+            // A press held while the window loses focus would never see its release: end it here.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                if (s.mouse.down || !s.mouse.queue.empty()) Push(Kind::Up, {}, false, true, false);
+                if (s.touch.down || !s.touch.queue.empty()) Push(Kind::Cancel, {}, false, false, true);
+            }
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

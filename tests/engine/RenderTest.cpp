@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/render/FloatingNumber.h"
+#include "engine/render/Gizmos.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
@@ -66,6 +67,11 @@ struct OffscreenFixture {
         std::remove(path.c_str());
         return img;
     }
+};
+
+class LineGizmo : public Component {
+public:
+    void OnDrawGizmos() override { Gizmos::DrawLine({-1, 0, 0}, {1, 0, 0}, Color{0, 1, 1, 1}); }
 };
 
 }  // namespace
@@ -309,4 +315,21 @@ TEST(FloatingNumber, RisesFadesAndGoes) {
     driver.StepSeconds(0.3f);
     EXPECT_FALSE(n);
     EXPECT_EQ(FloatingNumber::Spawn({0, 0, 0}, -3)->text, "-3");
+}
+
+TEST(Gizmos, LinesAreDrawnOnlyWhileGizmosAreOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        OffscreenFixture f;
+        CreateGameObject("gizmo").AddComponent<LineGizmo>();
+        Display::SetGizmos(on);
+        auto shot = f.Shot();
+        Display::SetGizmos(false);
+        ASSERT_TRUE(shot);
+        int cyan = 0;  // a one-pixel line on a row boundary lands on either row
+        for (int y = 98; y <= 101; ++y) cyan += shot->GetPixel(20, y).g > 0.8f && shot->GetPixel(20, y).b > 0.8f;
+        EXPECT_EQ(cyan > 0, on);
+        EXPECT_FALSE(Gizmos::collecting());
+    }
+    Gizmos::DrawLine({0, 0, 0}, {1, 1, 0});  // outside the pass: ignored
 }
