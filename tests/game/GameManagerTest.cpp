@@ -239,3 +239,72 @@ TEST(GameManagerBuildings, RandomDefinitionsAreUniformOverTheList) {
     EXPECT_EQ(as + bs, 3000);
     EXPECT_NEAR(as / 3000.0, 2.0 / 3.0, 0.03);
 }
+
+#include "engine/content/Assets.h"
+#include "engine/content/Content.h"
+#include "engine/content/ContentError.h"
+
+namespace {
+// A content folder of its own: one building template, building definitions, and scene files.
+class ContentFolder {
+public:
+    ContentFolder() : previousRoot_(engine::Assets::contentRoot()) {
+        Write("templates/house.json", R"({"name": "House"})");
+        Write("data/house.json", R"({"type": "BuildingDataSO", "settings": {"buildingName": "House",
+            "buildingDescription": "Sends troops", "buildingCost": 40, "buildingPrefab": "template:house"}})");
+        Write("data/hollow.json", R"({"type": "BuildingDataSO", "settings": {"buildingName": "Hollow"}})");
+        engine::Assets::SetContentRoot(dir_.dir().string());
+    }
+    ~ContentFolder() { engine::Assets::SetContentRoot(previousRoot_); }
+    void Write(const std::string& id, const std::string& text) {
+        std::filesystem::create_directories((dir_.dir() / id).parent_path());
+        std::ofstream(dir_.dir() / id) << text;
+    }
+    std::string Scene(const std::string& settings) {
+        const std::string id = "scenes/s" + std::to_string(++count_) + ".json";
+        Write(id, R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager", "settings": )" +
+                      settings + "}]}]}");
+        return (dir_.dir() / id).string();
+    }
+
+private:
+    TempDataDir dir_;  // used as a content root here, not as the data dir
+    std::string previousRoot_;
+    int count_ = 0;
+};
+}  // namespace
+
+TEST(GameManagerContent, BuildingListIsCheckedWhenTheSceneLoads) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* error;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"one definition, listed twice", R"({"isDebug": false, "allBuildingData": ["data/house", "data/house"]})", nullptr},
+        {"empty list", R"({"allBuildingData": []})", "allBuildingData"},
+        {"no list", R"({"isDebug": true})", "allBuildingData"},
+        {"a hole in the list", R"({"allBuildingData": ["data/house", null]})", "allBuildingData"},
+        {"a definition without its template", R"({"allBuildingData": ["data/hollow"]})", "buildingPrefab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentFolder content;
+        GameManagerFixture f;
+        const std::string scene = content.Scene(c.settings);
+        if (!c.error) {
+            engine::Content::LoadSceneFile(scene, engine::SceneManager::GetActiveScene());
+            ASSERT_TRUE(GameManager::instance);
+            EXPECT_EQ(GameManager::instance->AllBuildingData().size(), 2u);
+            EXPECT_EQ(GameManager::instance->GetRandomBuildingData()->BuildingCost(), 40);
+            EXPECT_EQ(GameManager::instance->GetCurrentCoinAmount(), 0);  // the scene's isDebug
+            continue;
+        }
+        try {
+            engine::Content::LoadSceneFile(scene, engine::SceneManager::GetActiveScene());
+            ADD_FAILURE() << "loaded";
+        } catch (const engine::ContentError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}

@@ -1,7 +1,9 @@
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 
+#include "engine/content/ContentError.h"
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/render/Sprite.h"
 
 BuildingDataSO::BuildingDataSO(std::string buildingName, std::string buildingDescription, int buildingCost,
                                engine::Template buildingPrefab, std::shared_ptr<engine::Sprite> buildingIcon,
@@ -17,9 +19,17 @@ void BuildingDataSO::Reflect(engine::Reflector& r) {
     r.Field("buildingName", buildingName);
     r.Field("buildingDescription", buildingDescription);
     r.Field("buildingCost", buildingCost);
+    r.Field("buildingIcon", buildingIcon);
+    r.Field("descriptionIcon", descriptionIcon);
     r.Field("buildingPrefab", buildingPrefab);
 }
 
-void BuildingDataSO::Validate() const {}
+void BuildingDataSO::Validate() const {
+    // The shop and the computer take the building from the pool by this template; a negative price would pay.
+    if (!buildingPrefab) throw engine::ContentError("field \"buildingPrefab\": missing building template");
+    if (buildingCost < 0)
+        throw engine::ContentError("field \"buildingCost\": out-of-range value " + std::to_string(buildingCost) +
+                                   ": a price cannot be negative");
+}
 
 ENGINE_REGISTER_ASSET(BuildingDataSO);
