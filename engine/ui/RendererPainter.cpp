@@ -9,7 +9,8 @@
 namespace engine {
 
 namespace {
-// The regular face beside the bold default font ("DejaVuSans-Bold.ttf" -> "DejaVuSans.ttf"), if it is there.
+// The regular face beside the bold default font ("DejaVuSans-Bold.ttf" -> "DejaVuSans.ttf"), else the system's;
+// without either, regular text is drawn in the bold face.
 const std::string& RegularFont() {
     static std::string forDefault, regular;
     const std::string& bold = Renderer::defaultFont();
@@ -23,6 +24,9 @@ const std::string& RegularFont() {
             std::error_code ec;
             if (std::filesystem::exists(candidate, ec)) regular = candidate;
         }
+        static const char* kSystemRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        std::error_code ec;
+        if (regular.empty() && std::filesystem::exists(kSystemRegular, ec)) regular = kSystemRegular;
     }
     return regular;
 }
