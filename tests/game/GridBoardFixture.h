@@ -81,3 +81,43 @@ inline void ExpectScale(const engine::Vector3& actual, const engine::Vector3& ex
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/TemplateAsset.h"
+
+// A template made from JSON text in the scene-file format, without a file.
+inline engine::Template MakeTemplate(const std::string& id, const std::string& text) {
+    auto asset = std::make_shared<engine::TemplateAsset>();
+    asset->id = id;
+    asset->file = "templates/" + id + ".json";
+    asset->root = nlohmann::json::parse(text);
+    asset->rootName = asset->root.value("name", "GameObject");
+    return engine::Template(asset);
+}
+
+// The board's cell: a trigger box, a fill sprite and a hidden outline sprite as children.
+inline engine::Template CellTemplate() {
+    return MakeTemplate("cell", R"({
+        "name": "Cell", "id": "cell",
+        "components": [
+            {"type": "BoxCollider2D", "settings": {"isTrigger": true}},
+            {"type": "GridCellComponent", "settings": {"spriteRenderer": "@cell/Fill", "outlineRend": "@cell/Outline"}}
+        ],
+        "children": [
+            {"name": "Fill", "components": [{"type": "SpriteRenderer"}]},
+            {"name": "Outline", "active": false, "components": [{"type": "SpriteRenderer"}]}
+        ]
+    })");
+}
+
+inline engine::Template ObstacleTemplate(bool breakable) {
+    return MakeTemplate(breakable ? "crate" : "rock", std::string(R"({
+        "name": "Obstacle", "id": "o", "tag": "Obstacle",
+        "components": [{"type": "BoxCollider2D"},
+                       {"type": "Obstacle", "settings": {"obstacleType": )") +
+                                                              (breakable ? "1" : "2") + R"(,
+                        "maxHitCount": 2, "obstacleSpriteLayers": ["@o/L0", "@o/L1"]}}],
+        "children": [{"name": "L0"}, {"name": "L1", "active": false}]
+    })");
+}

@@ -56,6 +56,7 @@ public:
     engine::Template unbreakableObstaclePrefab;
 
 private:
+    friend struct EditableGridTestAccess;
     void EnsureParents();
     bool CellSizeUsable() const;
     // Leaves the cell's kingdom, removes its obstacle and destroys its object at once.
