@@ -1,0 +1,67 @@
+// Template instantiation and object copies: both go through the content reader inside one creation batch, so
+// Awake and OnEnable of the whole copy run after all its settings and internal references are set.
+#include "engine/core/Template.h"
+
+#include "engine/content/ContentInternal.h"
+#include "engine/content/TemplateAsset.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+const std::string& Template::name() const {
+    static const std::string none;
+    return asset_ ? asset_->rootName : none;
+}
+
+const std::string& Template::id() const {
+    static const std::string none;
+    return asset_ ? asset_->id : none;
+}
+
+namespace {
+Ref<GameObject> Copy(const Template& t, Transform* parent, const Vector3* position, float rotationZ) {
+    if (!t) throw MissingReference("Instantiate: the template is empty");
+    if (parent && !parent->IsAlive()) throw MissingReference("Instantiate: the parent is destroyed");
+    content_detail::ReadOptions opt;
+    opt.file = t.asset()->file;
+    opt.recordIds = false;
+    CreationBatch batch;
+    Ref<GameObject> go = content_detail::BuildRoot(t.asset()->root, parent, opt);
+    if (position) {
+        go->transform().SetPosition(*position);
+        go->transform().SetRotationZ(rotationZ);
+    }
+    return go;
+}
+}  // namespace
+
+Ref<GameObject> Instantiate(const Template& t, Transform* parent) { return Copy(t, parent, nullptr, 0); }
+
+Ref<GameObject> Instantiate(const Template& t, const Vector3& position, float rotationZ, Transform* parent) {
+    return Copy(t, parent, &position, rotationZ);
+}
+
+Ref<GameObject> Instantiate(const GameObject& original, Transform* parent) {
+    if (!original.IsAlive()) throw MissingReference("Instantiate: the original is destroyed");
+    if (parent && !parent->IsAlive()) throw MissingReference("Instantiate: the parent is destroyed");
+    content_detail::CloneTable table;
+    const auto written = content_detail::WriteObjects({&original}, content_detail::WriteMode::Clone, &table);
+    content_detail::ReadOptions opt;
+    opt.file = "copy of \"" + original.name + "\"";
+    opt.recordIds = false;
+    opt.clone = &table;
+    CreationBatch batch;
+    Ref<GameObject> go = content_detail::BuildRoot(written.at(0), parent, opt);
+    if (!parent) {
+        // A copy at the root keeps the original's world pose.
+        const Transform& from = original.transform();
+        Transform& to = go->transform();
+        to.localPosition = from.position();
+        to.localRotationZ = from.rotationZ();
+        to.localScale = from.lossyScale();
+    }
+    return go;
+}
+
+}  // namespace engine
