@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Component.h"  // brings GameObject with Component complete
 
 namespace engine {
 

@@ -265,6 +265,8 @@ void World::RunDeferredDestruction() {
         std::erase_if(S().startQueue, [](Component* c) { return !c->IsAlive(); });
         S().liveDirty = false;
     }
+    // A batch still open may list components destroyed before it closed; they must not outlive their memory.
+    std::erase_if(S().pendingCreation, [](Component* c) { return !c->IsAlive(); });
     // Children are freed before parents so no destructor sees a freed parent.
     S().graveComponents.clear();
     for (auto it = S().graveObjects.rbegin(); it != S().graveObjects.rend(); ++it) it->reset();
