@@ -272,3 +272,18 @@ TEST(SaveFiles, DamagedFilesLoadAsNoneAndAreKeptAside) {
         }
     }
 }
+
+TEST(SaveFiles, SaveThatCannotFinishLeavesThePreviousFile) {
+    TempDataDir data;
+    QuietLog quiet;
+    SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 500}}));
+    const Bytes8 before = data.Read("/economy.dat");
+    // The temporary file cannot be made (its name is taken by a folder).
+    std::filesystem::create_directory(data.PathOf("/economy.dat.tmp"));
+    EXPECT_FALSE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
+    EXPECT_EQ(data.Read("/economy.dat"), before);
+    EXPECT_EQ(quiet.lines, 1);
+    std::filesystem::remove(data.PathOf("/economy.dat.tmp"));
+    EXPECT_TRUE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
+    EXPECT_EQ(CoinsOf(*SaveLoadManager::LoadEconomyDataData()), 9);
+}

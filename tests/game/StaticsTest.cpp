@@ -48,3 +48,74 @@ TEST(StaticsValues, FixedValues) {
     EXPECT_EQ(Statics::resetDateTime.Ticks(), 630'823'248'000'000'000);
     EXPECT_EQ(Statics::resetDateTime.KindBits(), 0u);
 }
+
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Display.h"
+
+namespace {
+// A 540 x 960 screen under an orthographic camera at (1, 1) showing 9.6 units of height: 0.01 units a pixel.
+struct PointerFixture {
+    engine::FrameDriver driver;
+    PointerFixture() {
+        engine::Display::SetNominalSize(540, 960);
+        engine::CreationBatch batch;
+        auto& go = engine::CreateGameObject("Main Camera");
+        go.tag = "MainCamera";
+        go.transform().SetPosition({1, 1, -10});
+        go.AddComponent<engine::Camera>().orthographicSize = 4.8f;
+    }
+    ~PointerFixture() { engine::Platform::SetKind(engine::PlatformKind::Desktop); }
+    void PressAt(float x, float y) {
+        std::string error;
+        ASSERT_TRUE(engine::Input::LoadScriptText(
+            R"([{"t": 0, "type": "down", "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}]",
+            "test", &error))
+            << error;
+        driver.Step();
+    }
+};
+
+void ExpectNear(const engine::Vector3& a, const engine::Vector3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+}  // namespace
+
+TEST(StaticsPointer, PointerInScreenAndWorld) {
+    struct Case {
+        const char* name;
+        engine::PlatformKind kind;
+        bool pointer;
+        engine::Vector3 screen;
+    };
+    const Case cases[] = {
+        {"a mouse on the desktop", engine::PlatformKind::Desktop, true, {370, 680, 0}},
+        {"the first touch on a phone", engine::PlatformKind::Android, true, {370, 680, 0}},
+        {"a phone with no touchscreen", engine::PlatformKind::Android, false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointerFixture f;
+        engine::Platform::SetKind(c.kind);
+        if (c.pointer) f.PressAt(370, 680);
+        else f.driver.Step();
+        ExpectNear(Statics::GetMousePos(), c.screen);
+        // Two units above the pointer, at the offset's depth; no pointer means the screen's lower-left corner.
+        const engine::Vector3 world = Statics::GetMouseWorldPos({0, 2, 0});
+        const engine::Vector3 expected = c.pointer ? engine::Vector3{2, 5, 0} : engine::Vector3{1 - 2.7f, 1 - 4.8f + 2, 0};
+        ExpectNear(world, expected);
+        ExpectNear(Statics::GetMouseWorldPos({0.5f, 0, 3}), {expected.x + 0.5f, expected.y - 2, 3});
+    }
+}
+
+TEST(StaticsPointer, NoMainCameraIsAMissingReference) {
+    engine::FrameDriver driver;
+    EXPECT_THROW(Statics::GetMouseWorldPos({}), engine::MissingReference);
+}
