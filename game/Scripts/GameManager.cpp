@@ -7,6 +7,7 @@
 #include "engine/content/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Guard.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"
@@ -86,7 +87,8 @@ void GameManager::OnPreferenceDataLoaded() {
     } else {
         engine::Log::Warning("GameManager: no VibrationManager to hand the haptics switch to");
     }
-    if (audio) audio->Init();
+    // A sound manager that cannot start is its own fault; the coin counter is still refreshed after it.
+    if (audio) engine::Guarded(*this, "GameManager.Start: AudioManager::Init", [&] { audio->Init(); });
 }
 
 void GameManager::RefreshTopHudCoins(bool isIncreased) {

@@ -175,6 +175,47 @@ TEST(GameManagerStart, FirstFrameHandsTheHapticsSwitchOver) {
     EXPECT_NE(f.warnings[0].find("AudioManager"), std::string::npos);
 }
 
+namespace {
+// The game scene as content would build it: a game manager (and whatever else the test adds).
+class GameSceneSource : public engine::SceneSource {
+public:
+    int builds = 0;
+    int SceneCount() const override { return 2; }
+    std::string SceneName(int buildIndex) const override { return buildIndex == 1 ? "Game" : "Loading"; }
+    void Prepare(int) override {}
+    void Build(int, engine::Scene&) override {
+        ++builds;
+        engine::CreateGameObject("GameManager").AddComponent<GameManager>();
+    }
+};
+}  // namespace
+
+TEST(GameManagerStart, RestartKeepsTheRecordsAndWritesNothing) {
+    GameManagerFixture f;
+    auto source = std::make_shared<GameSceneSource>();
+    engine::SceneManager::SetSource(source);
+    engine::SceneManager::LoadSceneNow(1);
+    f.driver.Step();
+    const Ref<GameManager> kept = GameManager::instance;
+    ASSERT_TRUE(kept);
+    kept->AddCoins(-40);
+    const auto preference = kept->GetPreferenceData();
+    f.data.AgeAllFiles();
+
+    engine::SceneManager::LoadScene(1);  // the restart
+    f.driver.Step(2);
+    EXPECT_EQ(source->builds, 2);
+    EXPECT_TRUE(GameManager::instance.IsSameAs(kept));
+    EXPECT_EQ(engine::SceneManager::FindObjectsOfType<GameManager>().size(), 1u);
+    EXPECT_EQ(kept->GetCurrentCoinAmount(), 99960);
+    EXPECT_EQ(kept->GetPreferenceData(), preference);
+    for (const char* file : {"/preference.dat", "/economy.dat", "/playerData.dat", "/gameMetaData.dat"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(f.data.WrittenSinceAged(file));
+    }
+    engine::SceneManager::SetSource(nullptr);
+}
+
 TEST(GameManagerCoins, AddCoinsChangesSavesAndSaturates) {
     struct Case {
         const char* name;
