@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Systems.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/SdlRender.h"
 
@@ -22,6 +23,8 @@ struct DisplayState {
     bool gizmos = false;
     bool videoStarted = false;
     bool frameDrawn = false;
+    int drawnFrame = -1;         // Time::frameCount of the last drawn frame
+    bool offscreenEveryFrame = false;
 };
 DisplayState& D() {
     static DisplayState d;
@@ -53,18 +56,27 @@ bool EnsureWindowTarget() {
     return true;
 }
 
+void DrawNow() {
+    DisplayState& d = D();
+    if (d.mode == Display::Mode::None || !d.renderer) return;
+    if (d.mode == Display::Mode::Window) {
+        if (!EnsureWindowTarget()) return;
+        SDL_SetRenderTarget(d.renderer, d.target);
+    }
+    sdl::DrawFrame();
+    d.frameDrawn = true;
+    d.drawnFrame = Time::frameCount();
+}
+
 class RenderSystem : public EngineSystem {
 public:
     RenderSystem() : EngineSystem(1000) {}
     void Render() override {
+        sdl::TickDrawables();
         DisplayState& d = D();
-        if (d.mode == Display::Mode::None || !d.renderer) return;
-        if (d.mode == Display::Mode::Window) {
-            if (!EnsureWindowTarget()) return;
-            SDL_SetRenderTarget(d.renderer, d.target);
-        }
-        sdl::DrawFrame();
-        d.frameDrawn = true;
+        // Offscreen frames nobody looks at are not drawn: a screenshot draws its frame when it is taken.
+        if (d.mode == Display::Mode::Offscreen && !d.offscreenEveryFrame) return;
+        DrawNow();
     }
 };
 RenderSystem renderSystem;
@@ -158,6 +170,7 @@ void Display::Close() {
     d.surface = nullptr;
     d.videoStarted = false;
     d.frameDrawn = false;
+    d.drawnFrame = -1;
     d.targetSize = {};
     d.mode = Mode::None;
 }
@@ -190,6 +203,7 @@ bool Display::SaveScreenshot(const std::string& path, std::string* error) {
         if (error) *error = "no display to take a screenshot of";
         return false;
     }
+    if (d.drawnFrame != Time::frameCount() || !d.frameDrawn) DrawNow();
     SDL_Surface* shot = nullptr;
     bool owned = false;
     if (d.mode == Mode::Offscreen) {
@@ -224,6 +238,8 @@ Vector2Int Display::ScreenSize() {
 void Display::SetNominalSize(int width, int height) {
     if (width > 0 && height > 0) D().nominal = {width, height};
 }
+
+void Display::SetOffscreenEveryFrame(bool on) { D().offscreenEveryFrame = on; }
 
 void Display::SetGizmos(bool on) { D().gizmos = on; }
 bool Display::gizmos() { return D().gizmos; }

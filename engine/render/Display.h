@@ -20,8 +20,10 @@ public:
     static bool PumpEvents();
     // Window mode: shows the frame drawn in the render phase.
     static void Present();
-    // Writes the last drawn frame as PNG.
+    // Writes the current frame as PNG. Offscreen frames are drawn when a screenshot asks for them (after the
+    // frame's steps, as the render phase would have drawn them), unless SetOffscreenEveryFrame(true).
     static bool SaveScreenshot(const std::string& path, std::string* error);
+    static void SetOffscreenEveryFrame(bool on);
     // Screen size in pixels: the window's drawable size, or the offscreen size; with no display the nominal
     // size (540 x 960 unless set), so cameras, UI layout and scripted input work in pure simulation too.
     static Vector2Int ScreenSize();

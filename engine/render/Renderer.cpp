@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/Assets.h"
@@ -55,6 +56,8 @@ struct State {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::map<TextKey, TextTexture> texts;
     bool ttfReady = false;
+    bool software = false;  // the SDL software renderer: tints go through pre-multiplied textures
+    std::unordered_set<SpriteImage*> tintedImages;
     bool fontWarned = false;
 };
 State& S() {
@@ -214,12 +217,58 @@ std::uint64_t generation() { return S().generation; }
 void SetRenderer(SDL_Renderer* r, Vector2Int size) {
     State& s = S();
     if (r != s.renderer) {
-        ForgetTexts();
+        ForgetTexts();  // while the old renderer still lives
+        for (SpriteImage* img : s.tintedImages) img->DropTinted();
+        s.tintedImages.clear();
         if (r) ++s.generation;
         else ++s.generation;  // old textures die with the old renderer either way
     }
     s.renderer = r;
     s.size = size;
+    s.software = false;
+    SDL_RendererInfo info;
+    if (r && SDL_GetRendererInfo(r, &info) == 0) s.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+void ForgetImage(SpriteImage* image) { S().tintedImages.erase(image); }
+
+SDL_Texture* TintedTextureOf(const Sprite& sprite, SDL_Color c) {
+    SDL_Texture* base = TextureOf(sprite);
+    if (!base) return nullptr;
+    SpriteImage* img = sprite.image();
+    const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    if (!S().software || plain) {
+        SDL_SetTextureColorMod(base, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(base, c.a);
+        return base;
+    }
+    if (img->tintedGeneration != S().generation) {
+        img->tinted.clear();  // those died with their renderer
+        img->tintedGeneration = S().generation;
+    }
+    const std::uint32_t key = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | c.a;
+    auto& entry = img->tinted[key];
+    entry.lastFrame = Time::frameCount();
+    if (entry.texture) return entry.texture;
+    SDL_Surface* copy = SDL_DuplicateSurface(img->surface);
+    if (!copy) return base;
+    auto* px = static_cast<Uint8*>(copy->pixels);
+    for (int y = 0; y < copy->h; ++y) {
+        Uint8* row = px + y * copy->pitch;
+        for (int x = 0; x < copy->w; ++x) {  // RGBA32: bytes in R, G, B, A order
+            Uint8* p = row + x * 4;
+            p[0] = static_cast<Uint8>((p[0] * c.r + 127) / 255);
+            p[1] = static_cast<Uint8>((p[1] * c.g + 127) / 255);
+            p[2] = static_cast<Uint8>((p[2] * c.b + 127) / 255);
+            p[3] = static_cast<Uint8>((p[3] * c.a + 127) / 255);
+        }
+    }
+    entry.texture = SDL_CreateTextureFromSurface(S().renderer, copy);
+    SDL_FreeSurface(copy);
+    if (!entry.texture) return base;
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    S().tintedImages.insert(img);
+    return entry.texture;
 }
 SDL_Texture* TextureOf(const Sprite& sprite) {
     SpriteImage* img = sprite.image();
@@ -255,7 +304,7 @@ Vector2Int Renderer::targetSize() { return S().size; }
 void Renderer::DrawSprite(const Sprite& sprite, const Rect& rect, Color tint, float rotationDeg, Vector2 pivot,
                           bool flipX, bool flipY, const Rect& uv) {
     if (!CanDraw() || tint.a <= 0 || rect.width == 0 || rect.height == 0) return;
-    SDL_Texture* tex = sdl::TextureOf(sprite);
+    SDL_Texture* tex = sdl::TintedTextureOf(sprite, ToSdl(tint));
     if (!tex) return;
     const float W = static_cast<float>(sprite.width()), H = static_cast<float>(sprite.height());
     SDL_Rect src{static_cast<int>(std::lround(uv.x * W)), static_cast<int>(std::lround((1 - uv.y - uv.height) * H)),
@@ -276,9 +325,6 @@ void Renderer::DrawSprite(const Sprite& sprite, const Rect& rect, Color tint, fl
     }
     const SDL_FRect dst = ToSdlRect(r);
     const SDL_FPoint center{pivot.x * r.width, (1 - pivot.y) * r.height};
-    const SDL_Color c = ToSdl(tint);
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(S().renderer, tex, &src, &dst, -rotationDeg, &center, static_cast<SDL_RendererFlip>(flip));
 }
@@ -289,7 +335,7 @@ void Renderer::DrawSpriteSliced(const Sprite& sprite, const Rect& rect, Color ti
         return;
     }
     if (!CanDraw() || tint.a <= 0 || rect.width <= 0 || rect.height <= 0) return;
-    SDL_Texture* tex = sdl::TextureOf(sprite);
+    SDL_Texture* tex = sdl::TintedTextureOf(sprite, ToSdl(tint));
     if (!tex) return;
     const float W = static_cast<float>(sprite.width()), H = static_cast<float>(sprite.height());
     // Source columns and rows (pixels, SDL top-left), and destination sizes, shrunk when the rect is too small.
@@ -311,9 +357,6 @@ void Renderer::DrawSpriteSliced(const Sprite& sprite, const Rect& rect, Color ti
     // Edges snapped to whole pixels, so neighbouring pieces meet without a seam.
     const float dx[4] = {std::round(d.x), std::round(d.x + l), std::round(d.x + d.w - rr), std::round(d.x + d.w)};
     const float dy[4] = {std::round(d.y), std::round(d.y + t), std::round(d.y + d.h - b), std::round(d.y + d.h)};
-    const SDL_Color c = ToSdl(tint);
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const SDL_Rect src{static_cast<int>(sx[col]), static_cast<int>(sy[row]),
@@ -523,8 +566,17 @@ void sdl::DrawFrame() {
         }
     }
     s.drawing = false;
-    // Text textures unused for a while go, so changing numbers do not pile up.
+    // Text and tinted textures unused for a while go, so changing numbers and fades do not pile up.
     const int now = Time::frameCount();
+    for (auto it = s.tintedImages.begin(); it != s.tintedImages.end();) {
+        auto& map = (*it)->tinted;
+        std::erase_if(map, [&](auto& kv) {
+            if (now - kv.second.lastFrame <= 30 && now >= kv.second.lastFrame) return false;
+            if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+            return true;
+        });
+        it = map.empty() ? s.tintedImages.erase(it) : std::next(it);
+    }
     for (auto it = s.texts.begin(); it != s.texts.end();) {
         if (now - it->second.lastFrame > 120) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);

@@ -12,7 +12,16 @@
 
 namespace engine {
 
+void SpriteImage::DropTinted() {
+    if (tintedGeneration == sdl::generation() && sdl::renderer())
+        for (auto& [k, t] : tinted)
+            if (t.texture) SDL_DestroyTexture(t.texture);
+    tinted.clear();
+}
+
 SpriteImage::~SpriteImage() {
+    DropTinted();
+    sdl::ForgetImage(this);
     if (texture && textureGeneration == sdl::generation() && sdl::renderer()) SDL_DestroyTexture(texture);
     if (surface) SDL_FreeSurface(surface);
 }

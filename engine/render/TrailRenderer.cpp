@@ -30,7 +30,6 @@ void TrailRenderer::Sample() {
 }
 
 void TrailRenderer::DrawWorld(const Camera& camera) {
-    Sample();
     if (points_.empty() || time <= 0) return;
     const float upp = camera.unitsPerPixel();
     if (upp <= 0) return;

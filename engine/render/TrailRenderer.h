@@ -7,7 +7,7 @@
 
 namespace engine {
 
-// A fading ribbon behind a moving object. Points are sampled from the transform when a frame is drawn and live
+// A fading ribbon behind a moving object. Points are sampled from the transform in the render phase and live
 // for `time` seconds; the ribbon narrows from startWidth to endWidth and fades from color to endColor.
 class TrailRenderer : public Component, public WorldDrawable {
 public:
@@ -30,8 +30,9 @@ public:
 
     int drawSortingOrder() const override { return sortingOrder; }
     void DrawWorld(const Camera& camera) override;
-    // Samples the transform now (the render phase calls this; tests may too).
+    // Samples the transform now (every render phase calls this, drawn or not).
     void Sample();
+    void RenderTick() override { Sample(); }
 
 private:
     struct Point {

@@ -24,6 +24,16 @@ std::uint64_t nextSequence = 0;
 WorldDrawable::WorldDrawable() : sequence_(++nextSequence) { drawables().insert(this); }
 WorldDrawable::~WorldDrawable() { drawables().erase(this); }
 
+void sdl::TickDrawables() {
+    std::vector<WorldDrawable*> active;
+    for (WorldDrawable* d : drawables()) {
+        auto* c = dynamic_cast<Component*>(d);
+        if (c && c->IsAlive() && c->isActiveAndEnabled()) active.push_back(d);
+    }
+    for (WorldDrawable* d : active)
+        if (drawables().count(d)) Guarded(*dynamic_cast<Component*>(d), "render", [&] { d->RenderTick(); });
+}
+
 namespace detail {
 void DrawWorldPass() {
     SDL_Renderer* r = sdl::renderer();

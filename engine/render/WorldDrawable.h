@@ -16,6 +16,8 @@ public:
 
     virtual int drawSortingOrder() const = 0;
     virtual void DrawWorld(const Camera& camera) = 0;
+    // Called every render phase while active, whether or not a frame is drawn.
+    virtual void RenderTick() {}
     std::uint64_t drawSequence() const { return sequence_; }
 
 private:

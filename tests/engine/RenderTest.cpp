@@ -171,17 +171,21 @@ TEST(Render, TintMultipliesAndOverlaysDrawOverTheWorld) {
         calls.push_back(10);
         Renderer::FillRoundedRect({0, 0, 30, 30}, 6, {1, 1, 0, 1});
     });
+    f.driver.Step(3);
+    EXPECT_TRUE(calls.empty());  // offscreen frames are drawn only when a screenshot asks
     auto shot = f.Shot();
     Renderer::RemoveOverlay(late);
-    Renderer::RemoveOverlay(early);
     ASSERT_TRUE(shot);
     ExpectColorNear(shot->GetPixel(50, 100), {1, 0.5f, 0.25f});
     EXPECT_EQ(calls, (std::vector<int>{10, 20}));
     ExpectColorNear(shot->GetPixel(5, 5), {0, 0, 1});
     ExpectColorNear(shot->GetPixel(20, 20), {1, 1, 0});
     ExpectColorNear(shot->GetPixel(1, 29), {0, 0, 0});  // the rounded corner leaves the background
-    f.driver.Step();
-    EXPECT_EQ(calls.size(), 2u);  // removed overlays draw no more
+    Display::SetOffscreenEveryFrame(true);
+    f.driver.Step(2);
+    Display::SetOffscreenEveryFrame(false);
+    Renderer::RemoveOverlay(early);
+    EXPECT_EQ(calls, (std::vector<int>{10, 20, 10, 10}));  // a removed overlay draws no more
 }
 
 TEST(Render, TextAndClipping) {
