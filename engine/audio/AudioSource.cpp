@@ -101,6 +101,7 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::OnDisable() {
+    Prune();
     if (!voices_.empty()) Stop();
 }
 
