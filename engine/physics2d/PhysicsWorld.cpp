@@ -1,12 +1,15 @@
 #include "engine/physics2d/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 
@@ -17,8 +20,8 @@ bool Finite(const Bounds2D& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
 }
 
-// World pose of a transform plus a key of its ancestor chain, so that a re-parenting anywhere above a collider
-// is noticed without asking every object for its components.
+// World pose of a transform plus a key of its chain of ancestors, so that a re-parenting anywhere above a
+// collider is noticed without asking every object for its components.
 Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
     constexpr int kDepth = 64;
     const Transform* chain[kDepth];
@@ -30,14 +33,7 @@ Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
     }
     Pose2D pose;
     if (chain[n - 1]->parent()) pose = Pose2D::Of(*chain[n - 1]->parent());
-    for (int i = n - 1; i >= 0; --i) {
-        const Transform& x = *chain[i];
-        Vector2 local{x.localPosition.x * pose.scale.x, x.localPosition.y * pose.scale.y};
-        if (pose.rotation != 0) local = math::Rotate(local, pose.rotation);
-        pose.position += local;
-        pose.rotation += x.localRotationZ;
-        pose.scale = {pose.scale.x * x.localScale.x, pose.scale.y * x.localScale.y};
-    }
+    for (int i = n - 1; i >= 0; --i) pose = pose.Then(*chain[i]);
     return pose;
 }
 
@@ -133,22 +129,41 @@ constexpr std::string_view CallName(Call c) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    struct Proxy {
-        Collider2D* col = nullptr;  // null while the slot is free
-        std::uint64_t id = 0;
+    // What a collider's shape was made from: when none of it changed, neither did the shape.
+    struct Inputs {
+        Vector3 localPosition{};
+        float localRotation = 0;
+        Vector3 localScale{};
+        const Transform* parent = nullptr;
+        std::uint64_t parentKey = 0;
+        Pose2D parentPose{};
+        Vector2 offset{};
+        Vector2 size{};  // a box's size, a circle's radius in x; NaN for other shapes (always remade)
+        bool trigger = false;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+    enum class Kind : std::uint8_t { Box, Circle, Other };
+    // What the broadphase reads of each candidate comes first, in one cache line.
+    struct alignas(64) Proxy {
+        Shape2D shape;
+        std::uint32_t stamp = 0;
         std::uint32_t serial = 0;
+        std::uint64_t id = 0;
         int body = -1;  // slot of the attached registered body
+        std::uint32_t gridGen = 0;  // binned in the static grid of this generation
         bool moving = false;
         bool trigger = false;
-        int listPos = -1;
-        int loosePos = -1;         // in `loose` while a static one is outside the grid
-        std::uint32_t gridGen = 0;  // binned in the static grid of this generation
-        int contacts = 0;
-        std::uint64_t chainKey = 0;
-        Shape2D shape;
+        Kind kind = Kind::Other;
+        Collider2D* col = nullptr;  // null while the slot is free
+        // Cold.
+        GameObject* go = nullptr;
+        const Transform* transform = nullptr;
         Bounds2D box{};
         Bounds2D fat{};
-        std::uint32_t stamp = 0;
+        int listPos = -1;
+        int loosePos = -1;  // in `loose` while a static one is outside the grid
+        int contacts = 0;
+        Inputs inputs;
     };
     struct Body {
         Rigidbody2D* rb = nullptr;
@@ -176,13 +191,13 @@ struct PhysicsWorld::Impl {
     Grid staticGrid, movingGrid;
     std::vector<Contact> contacts;  // sorted by (idLo, idHi)
     bool stepping = false;
-    int deliveryDepth = 0;
-    std::vector<std::vector<Component*>> scratch;
+    std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
     Physics2D::StepStats stats;
 
     // Forgets everything; colliders and bodies of the old epoch count as unregistered.
     void Clear() {
         ++epoch;
+        ++leaves;
         proxies.clear();
         freeProxies.clear();
         statics.clear();
@@ -300,21 +315,73 @@ struct PhysicsWorld::Impl {
         return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
     }
 
-    // Reads the collider's transform; true when its ancestor chain changed since the last look.
+    // Parents' poses, worked out once per sync: the cells of a board share a handful of parents.
+    struct ParentPose {
+        const Transform* t = nullptr;
+        std::uint32_t sync = 0;
+        Pose2D pose{};
+        std::uint64_t key = 0;
+    };
+    std::array<ParentPose, 8> parentPoses{};
+    std::uint32_t syncCount = 1;
+    std::size_t nextParentPose = 0;
+
+    const ParentPose& PoseOfParent(const Transform* parent) {
+        for (const ParentPose& m : parentPoses)
+            if (m.t == parent && m.sync == syncCount) return m;
+        ParentPose& m = parentPoses[nextParentPose++ % parentPoses.size()];
+        m.t = parent;
+        m.sync = syncCount;
+        m.pose = PoseWithChain(*parent, m.key);
+        return m;
+    }
+
+    void ReadInputs(const Proxy& p, Inputs& in) {
+        const Transform& t = *p.transform;
+        in.localPosition = t.localPosition;
+        in.localRotation = t.localRotationZ;
+        in.localScale = t.localScale;
+        in.parent = t.parent();
+        if (in.parent) {
+            const ParentPose& pp = PoseOfParent(in.parent);
+            in.parentKey = pp.key;
+            in.parentPose = pp.pose;
+        }
+        const Collider2D& c = *p.col;
+        in.offset = c.offset;
+        in.trigger = c.isTrigger;
+        switch (p.kind) {
+            case Kind::Box: in.size = static_cast<const BoxCollider2D&>(c).size; break;
+            case Kind::Circle: in.size = {static_cast<const CircleCollider2D&>(c).radius, 0}; break;
+            case Kind::Other: in.size = {std::nanf(""), 0}; break;
+        }
+    }
+
+    // Brings the proxy's shape up to date with its transform and settings; true when its chain of parents
+    // changed since the last look (so its body may have changed too).
     bool Refresh(Proxy& p) {
-        std::uint64_t key;
-        const Pose2D pose = PoseWithChain(p.col->transform(), key);
-        p.trigger = p.col->isTrigger;
-        p.shape = p.col->ShapeAt(pose);
+        Inputs in;
+        ReadInputs(p, in);
+        if (in == p.inputs) return false;
+        const bool chainChanged = in.parent != p.inputs.parent || in.parentKey != p.inputs.parentKey;
+        p.inputs = in;
+        p.trigger = in.trigger;
+        p.shape = p.col->ShapeAt(in.parentPose.Then(*p.transform));
         p.box = p.shape.bounds();
-        if (key == p.chainKey) return false;
-        p.chainKey = key;
-        return true;
+        return chainChanged;
     }
 
     void SyncStatics() {
         std::vector<int> moved;
-        for (int slot : statics) {
+        const std::size_t n = statics.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 8 < n) {  // the sweep waits on memory, not on arithmetic
+                const Proxy& ahead = proxies[statics[i + 8]];
+                __builtin_prefetch(ahead.transform);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.transform) + 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead.col) + 64);
+            }
+            const int slot = statics[i];
             Proxy& p = proxies[slot];
             if (Refresh(p)) moved.push_back(slot);
             if (p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
@@ -344,6 +411,7 @@ struct PhysicsWorld::Impl {
         stats.staticGridRebuilt = true;
     }
     void Sync() {
+        ++syncCount;
         SyncMovings();
         SyncStatics();
         RebuildStaticsIfDirty();
@@ -351,6 +419,7 @@ struct PhysicsWorld::Impl {
     // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
     void PrepareQuery() {
         if (!GridStale()) return;
+        ++syncCount;
         SyncStatics();
         RebuildStaticsIfDirty();
     }
@@ -430,22 +499,33 @@ struct PhysicsWorld::Impl {
         if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
     }
 
-    // Sends one call to every awoken component of `self`'s object, while that object is active and both
-    // colliders live; `stillValid` is asked before each call so a contact ended by an earlier call stops.
+    // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
+    // conditions unregisters a collider, so they are read again only after a call that did so. A call that
+    // adds or removes components of the object sends the walk back over the list, past those already called.
     template <class StillValid>
-    void Deliver(Collider2D& self, Collider2D& other, Call call, StillValid&& stillValid) {
-        GameObject& go = self.gameObject();
-        if (!go.IsAlive() || !go.activeInHierarchy()) return;
-        if (deliveryDepth >= int(scratch.size())) scratch.emplace_back();
-        std::vector<Component*>& list = scratch[deliveryDepth];
-        list.clear();
-        for (const auto& c : go.components()) list.push_back(c.get());
-        ++deliveryDepth;
-        // Components destroyed during these calls stay in memory until the end of the frame.
-        for (std::size_t i = 0; i < scratch[deliveryDepth - 1].size(); ++i) {
-            Component* c = scratch[deliveryDepth - 1][i];
-            if (!stillValid() || !go.IsAlive() || !go.activeInHierarchy() || !other.IsAlive()) break;
-            if (!c->IsAlive() || !c->HasAwoken() || c->IsBeingDestroyed()) continue;
+    void Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid, bool knownValid) {
+        auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
+        if (!knownValid && !usable()) return;
+        const std::uint64_t leavesBefore = leaves;
+        const auto& comps = go.components();
+        std::array<Component*, 16> called;
+        std::vector<Component*> calledMore;
+        std::size_t calledCount = 0;
+        auto wasCalled = [&](Component* c) {
+            for (std::size_t k = 0; k < std::min(calledCount, called.size()); ++k)
+                if (called[k] == c) return true;
+            return std::find(calledMore.begin(), calledMore.end(), c) != calledMore.end();
+        };
+        bool changed = false;
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (changed && wasCalled(c)) continue;
+            if (leaves != leavesBefore && !usable()) return;
+            if (calledCount < called.size()) called[calledCount] = c;
+            else calledMore.push_back(c);
+            ++calledCount;
+            if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
+            const std::size_t before = comps.size();
             Guarded(*c, CallName(call), [&] {
                 switch (call) {
                     case Call::Enter: c->OnTriggerEnter2D(other); break;
@@ -453,11 +533,14 @@ struct PhysicsWorld::Impl {
                     case Call::Exit: c->OnTriggerExit2D(other); break;
                 }
             });
+            if (!changed && (comps.size() != before || i >= comps.size() || comps[i].get() != c)) {
+                changed = true;
+                i = std::size_t(-1);  // from the start again
+            }
         }
-        --deliveryDepth;
     }
 
-    // Calls for contacts_[i] while it lasts; an enter marks the sides it reached.
+    // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
     void DeliverPair(std::size_t i, Call call, unsigned ep) {
         auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
         for (int side = 0; side < 2; ++side) {
@@ -467,10 +550,24 @@ struct PhysicsWorld::Impl {
                 c.dead = true;
                 return;
             }
-            Collider2D* self = proxies[side == 0 ? c.slotLo : c.slotHi].col;
+            GameObject* self = proxies[side == 0 ? c.slotLo : c.slotHi].go;
             Collider2D* other = proxies[side == 0 ? c.slotHi : c.slotLo].col;
             if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
-            Deliver(*self, *other, call, valid);
+            Deliver(*self, *other, call, valid, true);  // registered colliders: enabled in active objects
+        }
+    }
+
+    // The objects of contacts a few places ahead, so that their memory is at hand when their turn comes.
+    void Prefetch(std::size_t i) const {
+        if (i + 8 < contacts.size()) {
+            __builtin_prefetch(proxies[contacts[i + 8].slotLo].go);
+            __builtin_prefetch(proxies[contacts[i + 8].slotHi].go);
+        }
+        if (i + 4 < contacts.size()) {
+            for (int slot : {contacts[i + 4].slotLo, contacts[i + 4].slotHi}) {
+                const auto& comps = proxies[slot].go->components();
+                for (const auto& c : comps) __builtin_prefetch(c.get());
+            }
         }
     }
 
@@ -513,11 +610,14 @@ struct PhysicsWorld::Impl {
 
         stepping = true;
         const unsigned ep = epoch;
+        const std::uint64_t leavesAtStart = leaves;
         const std::size_t n = contacts.size();
         for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
             if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
-        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
+        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
+            if (leaves == leavesAtStart) Prefetch(i);  // only while every slot still holds its collider
             if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
+        }
         for (const Contact& c : ended) {
             if (epoch != ep) break;
             if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
@@ -530,8 +630,8 @@ struct PhysicsWorld::Impl {
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
         const LifeToken loLife = lo->life(), hiLife = hi->life();
         auto valid = [&] { return loLife->alive && hiLife->alive; };
-        if (c.entered & 1) Deliver(*lo, *hi, Call::Exit, valid);
-        if (c.entered & 2) Deliver(*hi, *lo, Call::Exit, valid);
+        if (c.entered & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
+        if (c.entered & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
     }
 
     // Ends every contact of the leaving collider at once, while both colliders are still in memory.
@@ -595,10 +695,17 @@ void PhysicsWorld::Register(Collider2D& c) {
     Impl::Proxy& p = w.proxies[slot];
     p = Impl::Proxy{};
     p.col = &c;
+    p.go = &c.gameObject();
+    p.transform = &c.transform();
+    p.kind = dynamic_cast<BoxCollider2D*>(&c)      ? Impl::Kind::Box
+             : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
+                                                   : Impl::Kind::Other;
+    p.inputs.size = {std::nanf(""), 0};  // never equal: the first look makes the shape
     p.id = c.GetInstanceID();
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
+    ++w.syncCount;
     w.Refresh(p);
     p.body = w.FindBody(c.transform());
     p.moving = p.body >= 0 && w.bodies[p.body].type != RigidbodyType2D::Static;
@@ -612,8 +719,10 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     Impl::Proxy& p = w.proxies[slot];
     const std::uint32_t serial = p.serial;
     const bool hadContacts = p.contacts > 0;
+    ++w.leaves;
     w.RemoveFromList(slot);
     p.col = nullptr;
+    p.go = nullptr;
     p.contacts = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;

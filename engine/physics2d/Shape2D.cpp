@@ -15,15 +15,14 @@ Pose2D Pose2D::Of(const Transform& t) {
     Pose2D pose;
     const Transform* root = chain[n - 1];
     if (root->parent()) pose = Of(*root->parent());  // deeper than the chain holds
-    for (int i = n - 1; i >= 0; --i) {
-        const Transform& x = *chain[i];
-        Vector2 local{x.localPosition.x * pose.scale.x, x.localPosition.y * pose.scale.y};
-        if (pose.rotation != 0) local = math::Rotate(local, pose.rotation);
-        pose.position += local;
-        pose.rotation += x.localRotationZ;
-        pose.scale = {pose.scale.x * x.localScale.x, pose.scale.y * x.localScale.y};
-    }
+    for (int i = n - 1; i >= 0; --i) pose = pose.Then(*chain[i]);
     return pose;
+}
+
+Pose2D Pose2D::Then(const Transform& x) const {
+    Vector2 local{x.localPosition.x * scale.x, x.localPosition.y * scale.y};
+    if (rotation != 0) local = math::Rotate(local, rotation);
+    return {position + local, rotation + x.localRotationZ, {scale.x * x.localScale.x, scale.y * x.localScale.y}};
 }
 
 Bounds2D Shape2D::bounds() const {

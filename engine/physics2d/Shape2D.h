@@ -13,6 +13,9 @@ struct Pose2D {
     Vector2 scale{1, 1};
 
     static Pose2D Of(const Transform& t);
+    // This pose's child placed at the transform's local values.
+    Pose2D Then(const Transform& child) const;
+    friend constexpr bool operator==(const Pose2D&, const Pose2D&) = default;
 };
 
 // A collider's shape in world space: an axis-aligned box or a circle.

@@ -280,6 +280,30 @@ TEST(PhysicsContacts, DestructionInsideCallbacksIsSafe) {
     }
 }
 
+TEST(PhysicsContacts, ComponentsAddedOrRemovedDuringACallAreHandledOnce) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0});
+    GameObject& troop = f.Troop("troop", {0, 0});
+    auto& second = troop.AddComponent<Recorder>();
+    auto& third = troop.AddComponent<Recorder>();
+    // The first listener removes the second and adds a new one: the second is not called, the third once,
+    // and the newcomer (already awake) hears the same call.
+    troop.GetComponents<Recorder>()[0]->react = [&](const char* what, Collider2D&) {
+        if (std::string(what) != "Enter") return;
+        DestroyImmediate(second);
+        troop.AddComponent<Recorder>();
+    };
+    int thirdCalls = 0;
+    third.react = [&](const char*, Collider2D&) { ++thirdCalls; };
+    f.Step();
+    auto j = TakeJournal();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "troop Enter cell"), 3);  // first, third, newcomer
+    EXPECT_EQ(thirdCalls, 1);
+    f.Step();
+    j = TakeJournal();
+    EXPECT_EQ(std::count(j.begin(), j.end(), "troop Stay cell"), 3);
+}
+
 TEST(PhysicsContacts, ReparentingInsideACallbackMovesTheColliderFromTheNextStep) {
     PhysicsFixture f;
     GameObject& far = CreateGameObject("far");
