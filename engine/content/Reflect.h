@@ -93,8 +93,9 @@ public:
         RefField(name, std::move(b));
     }
 
+    // Sprite and AudioClip are ruled out first so the base test never meets those incomplete types.
     template <class T>
-        requires std::is_base_of_v<DataAsset, T>
+        requires(!std::is_same_v<T, Sprite>) && (!std::is_same_v<T, AudioClip>) && std::is_base_of_v<DataAsset, T>
     void Field(std::string_view name, std::shared_ptr<T>& p) {
         AssetBinding b;
         b.type = &typeid(T);
