@@ -13,6 +13,7 @@
 #include "game/Scripts/Audio Manager/AudioManager.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 #include "game/Scripts/SaveLoadManager.h"
+#include "game/Scripts/UI/UiManager.h"
 #include "game/Scripts/Utility/VibrationManager.h"
 
 void GameManager::Awake() {
@@ -92,8 +93,7 @@ void GameManager::OnPreferenceDataLoaded() {
 }
 
 void GameManager::RefreshTopHudCoins(bool isIncreased) {
-    // The interface's top-bar counter (UiManager::UpdateTopHudCoins) is called from here once it exists.
-    (void)isIncreased;
+    if (const engine::Ref<UiManager> ui = UiManager::GetInstance()) ui->UpdateTopHudCoins(isIncreased);
 }
 
 std::int32_t GameManager::GetCurrentCoinAmount() const {

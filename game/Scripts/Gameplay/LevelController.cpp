@@ -10,6 +10,9 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
+#include "game/Scripts/UI/GameSceneUiController.h"
+#include "game/Scripts/UI/Popup/LevelOverPopup.h"
+#include "game/Scripts/UI/UiManager.h"
 
 using engine::Ref;
 
@@ -70,7 +73,19 @@ void LevelController::OnTimerEnd() {
 
 // The result popup is reached through the game scene's UI controller, which may not be alive yet on the first
 // time-up frame (a level time of 0 or less); the caller retries on later frames until this succeeds.
-bool LevelController::TryOpenResultPopup() { return true; }
+bool LevelController::TryOpenResultPopup() {
+    const Ref<UiManager> ui = UiManager::GetInstance();
+    if (!ui) return false;
+    const Ref<GameSceneUiController> controller = ui->GetGameSceneUiController();
+    if (!controller) return false;
+    const Ref<LevelOverPopup> popup = controller->LevelOverPopup();
+    if (!popup) return false;
+    // Reached once: a fault in the popup's content is logged once, not on every later frame.
+    popupOpened_ = true;
+    popup->SetKingdoms(finalRanking_);
+    popup->SetView(true, 0.2f, 0.3f, 1.0f);
+    return true;
+}
 
 void LevelController::Reflect(engine::Reflector& r) {
     r.Field("timerText", timerText);

@@ -1,0 +1,23 @@
+#include "game/Scripts/Utility/HoverUtil.h"
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/tween/Tweens.h"
+
+ENGINE_REGISTER_COMPONENT(HoverUtil);
+
+void HoverUtil::Start() {
+    hoverSequence = engine::Sequence::Create(transform())
+                        .Append(engine::Tweens::LocalMove(transform(), maxPos, 0.4f))
+                        .AppendInterval(0.2f)
+                        .Append(engine::Tweens::LocalMove(transform(), minPos, 0.4f))
+                        .AppendInterval(0.2f)
+                        .SetLoops(-1);
+}
+
+void HoverUtil::OnDestroy() { hoverSequence.Kill(false); }
+
+void HoverUtil::Reflect(engine::Reflector& r) {
+    r.Field("minPos", minPos);
+    r.Field("maxPos", maxPos);
+}
