@@ -2,6 +2,7 @@
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/SpriteRenderer.h"
@@ -114,7 +115,13 @@ void GridCellComponent::SetOwner(Ref<Kingdom> newOwner) {
 void GridCellComponent::ClearObstacle() {
     obstacleType = ::ObstacleType::None;
     unusable = false;
-    if (obstacleInstance) engine::Destroy(*obstacleInstance);
+    if (obstacleInstance) {
+        // In the level tool nothing reaches the end of a frame, so the editor destroys at once.
+        if (engine::Application::isPlaying())
+            engine::Destroy(*obstacleInstance);
+        else
+            engine::DestroyImmediate(*obstacleInstance);
+    }
     obstacleInstance = nullptr;
 }
 
