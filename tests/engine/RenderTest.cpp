@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -59,7 +60,9 @@ struct OffscreenFixture {
     // Renders one frame and reads it back through a PNG, as --screenshot does.
     std::shared_ptr<Sprite> Shot() {
         driver.Step();
-        const auto path = (std::filesystem::temp_directory_path() / "render_test_shot.png").string();
+        // One file per process: ctest runs the tests side by side.
+        const auto path = (std::filesystem::temp_directory_path() /
+                           ("render_test_shot_" + std::to_string(::getpid()) + ".png")).string();
         std::string error;
         EXPECT_TRUE(Display::SaveScreenshot(path, &error)) << error;
         auto img = Sprite::Load(path, &error);
@@ -244,7 +247,8 @@ TEST(Sprite, LoadsPngWithSidecarAndRefusesBadFiles) {
 
     EXPECT_FALSE(Sprite::Load(dir + "no_such_sprite.png", &error));
     EXPECT_NE(error.find("no_such_sprite.png"), std::string::npos);
-    const auto bad = (std::filesystem::temp_directory_path() / "render_test_bad.png").string();
+    const auto bad =
+        (std::filesystem::temp_directory_path() / ("render_test_bad_" + std::to_string(::getpid()) + ".png")).string();
     { std::FILE* fp = std::fopen(bad.c_str(), "wb"); std::fputs("not a png", fp); std::fclose(fp); }
     EXPECT_FALSE(Sprite::Load(bad, &error));
     std::remove(bad.c_str());
