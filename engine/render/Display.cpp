@@ -93,19 +93,19 @@ bool Display::OpenWindow(int width, int height, const std::string& title, std::s
 #if defined(__linux__)
     // No X11 or Wayland display named and no driver asked for: say so at once (probing would print noise).
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        if (error) *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+        if (error) *error = "DISPLAY and WAYLAND_DISPLAY are not set";
         return false;
     }
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (error) *error = Err("cannot open a window (no display?)");
+        if (error) *error = Err("cannot start SDL video");
         return false;
     }
     d.videoStarted = true;
     // With no display SDL falls back to its offscreen or dummy driver: that is no window anyone can see.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy" || driver.empty()) {
-        if (error) *error = "no display to open a window on (video driver \"" + driver + "\")";
+        if (error) *error = "SDL found only its \"" + driver + "\" video driver";
         Close();
         return false;
     }
