@@ -13,6 +13,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 
 using namespace engine;
 
@@ -236,6 +237,22 @@ TEST(AudioSourceNull, OneShotsOverlapAndStopEndsEveryVoice) {
     EXPECT_EQ(source.ActiveVoiceCount(), 0);
     source.PlayOneShot(longClip);  // an inactive source plays nothing
     EXPECT_EQ(source.ActiveVoiceCount(), 0);
+}
+
+TEST(AudioSourceNull, PlayOnAwakeStartsTheClipEachTimeTheSourceIsEnabled) {
+    FrameDriver driver;
+    Ref<AudioSource> source;
+    {
+        CreationBatch batch;  // settings are in place before the source's creation steps run
+        source = MakeSource("ambience");
+        source->clip = AudioClip::CreateSilent("wind", 2.0f);
+        source->playOnAwake = true;
+    }
+    EXPECT_TRUE(source->isPlaying());
+    source->gameObject().SetActive(false);
+    EXPECT_FALSE(source->isPlaying());
+    source->gameObject().SetActive(true);
+    EXPECT_TRUE(source->isPlaying());
 }
 
 TEST(AudioSourceNull, JournalHoldsWhatWasAskedWithTheEffectiveVolume) {

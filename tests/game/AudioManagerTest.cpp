@@ -384,3 +384,14 @@ TEST(AudioManagerStartUp, TheFirstRunIsHandedOverOnceWhateverTheOrderOfFirstFram
     EXPECT_EQ(f.pool->objectsPool.count("SfxSource"), 0u);
     EXPECT_EQ(f.manager->transform().childCount(), 2u);  // the music and the one source taken at start
 }
+
+TEST(AudioManagerStartUp, ASecondManagerWhileTheFirstLivesRemovesItsWholeObject) {
+    AudioFixture f;
+    const Ref<AudioManager> first = f.manager;
+    f.BuildScene();  // a second set while the first is alive
+    const Ref<GameObject> secondObject(f.manager->gameObject());
+    f.driver.Step();
+    EXPECT_TRUE(AudioManager::instance.IsSameAs(first));
+    EXPECT_FALSE(secondObject);
+    EXPECT_TRUE(first);
+}
