@@ -15,8 +15,8 @@ ENGINE_REGISTER_COMPONENT(Camera).SinglePerObject();
 
 namespace {
 std::vector<Camera*>& cameras() {
-    static std::vector<Camera*> v;
-    return v;
+    static auto* v = new std::vector<Camera*>;  // outlives cameras destroyed at exit
+    return *v;
 }
 Vector2 ScreenF() {
     const Vector2Int s = Display::ScreenSize();

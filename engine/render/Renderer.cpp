@@ -60,9 +60,10 @@ struct State {
     std::unordered_set<SpriteImage*> tintedImages;
     bool fontWarned = false;
 };
+// Never destroyed: sprites and components held by other statics may outlive it at exit.
 State& S() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(math::Clamp01(v) * 255.f)); }

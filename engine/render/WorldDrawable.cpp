@@ -15,8 +15,8 @@
 namespace engine {
 namespace {
 std::unordered_set<WorldDrawable*>& drawables() {
-    static std::unordered_set<WorldDrawable*> s;
-    return s;
+    static auto* s = new std::unordered_set<WorldDrawable*>;  // outlives components destroyed at exit
+    return *s;
 }
 std::uint64_t nextSequence = 0;
 }  // namespace
