@@ -214,7 +214,7 @@ std::string Content::WriteScene(const Scene& scene) {
     std::vector<const GameObject*> roots;
     for (GameObject* g : scene.GetRootGameObjects()) roots.push_back(g);
     json out = {{"objects", content_detail::WriteObjects(roots, content_detail::WriteMode::SceneFile)}};
-    return out.dump(2) + "\n";
+    return content_detail::PrettyJson(out);
 }
 
 bool Content::SaveSceneFile(const Scene& scene, const std::string& path, std::string* error) {
@@ -243,7 +243,7 @@ std::string Content::Dump() {
                 {"activeScene", SceneManager::GetActiveScene().name()},
                 {"scenes", std::move(scenes)},
                 {"texts", std::move(texts)}};
-    return out.dump(2) + "\n";
+    return content_detail::PrettyJson(out);
 }
 
 bool Content::SaveDump(const std::string& path, std::string* error) { return WriteFile(path, Dump(), error); }

@@ -67,6 +67,9 @@ enum class WriteMode { SceneFile, Dump, Clone };
 json WriteObjects(const std::vector<const GameObject*>& roots, WriteMode mode, CloneTable* table = nullptr,
                   json* texts = nullptr);
 
+// Two-space indented JSON with short lists of numbers and strings on one line ([1, 2, 0]).
+std::string PrettyJson(const json& j);
+
 // Shortest decimal that reads back as the same float.
 double ShortFloat(float f);
 std::string JsonTypeName(const json& j);

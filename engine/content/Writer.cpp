@@ -1,5 +1,8 @@
 // The content writer: objects, transforms and every component's settings (through Reflect) as scene-file JSON.
 // Used for the level tool's output, the --dump of a run, and copies of objects.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,8 +33,70 @@ double ShortFloat(float f) {
 }
 
 namespace {
+void Pretty(const json& j, int indent, std::string& out) {
+    const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+    if (j.is_object()) {
+        if (j.empty()) {
+            out += "{}";
+            return;
+        }
+        // The format's own keys in reading order, settings alphabetically after them.
+        static const std::vector<std::string> leading = {
+            "name", "id", "type", "tag", "layer", "active", "enabled", "transform", "position", "rotation", "scale",
+            "components", "settings", "children", "runtime", "time", "frame", "activeScene", "scenes", "objects"};
+        std::vector<std::string> keys;
+        for (const auto& k : leading)
+            if (j.contains(k)) keys.push_back(k);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(leading.begin(), leading.end(), it.key()) == leading.end()) keys.push_back(it.key());
+        out += "{\n";
+        bool first = true;
+        for (const auto& k : keys) {
+            if (!first) out += ",\n";
+            first = false;
+            out += pad + json(k).dump() + ": ";
+            Pretty(j[k], indent + 2, out);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "}";
+        return;
+    }
+    if (j.is_array()) {
+        bool flat = j.size() <= 8;
+        for (const auto& e : j) flat = flat && !e.is_structured();
+        if (flat) {
+            out += "[";
+            for (std::size_t i = 0; i < j.size(); ++i) out += (i ? ", " : "") + j[i].dump();
+            out += "]";
+            return;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i) out += ",\n";
+            out += pad;
+            Pretty(j[i], indent + 2, out);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "]";
+        return;
+    }
+    out += j.dump();
+}
+}  // namespace
 
-json Vec(const Vector3& v) { return json::array({ShortFloat(v.x), ShortFloat(v.y), ShortFloat(v.z)}); }
+std::string PrettyJson(const json& j) {
+    std::string out;
+    Pretty(j, 0, out);
+    return out + "\n";
+}
+
+namespace {
+
+// Whole values as integers: "position": [0, 2, -10].
+json Num(float f) {
+    const double d = ShortFloat(f);
+    if (std::fabs(d) < 1e9 && d == std::floor(d)) return static_cast<std::int64_t>(d);
+    return d;
+}
+json Vec(const Vector3& v) { return json::array({Num(v.x), Num(v.y), Num(v.z)}); }
 
 // Names objects and components for references, and the ids the written objects carry.
 class Namer {
@@ -189,14 +254,14 @@ public:
 
     void Field(std::string_view name, bool& v) override { Put(name, v); }
     void Field(std::string_view name, int& v) override { Put(name, v); }
-    void Field(std::string_view name, float& v) override { Put(name, ShortFloat(v)); }
+    void Field(std::string_view name, float& v) override { Put(name, Num(v)); }
     void Field(std::string_view name, double& v) override { Put(name, v); }
     void Field(std::string_view name, std::string& v) override { Put(name, v); }
-    void Field(std::string_view name, Vector2& v) override { Put(name, json::array({ShortFloat(v.x), ShortFloat(v.y)})); }
+    void Field(std::string_view name, Vector2& v) override { Put(name, json::array({Num(v.x), Num(v.y)})); }
     void Field(std::string_view name, Vector3& v) override { Put(name, Vec(v)); }
     void Field(std::string_view name, Vector2Int& v) override { Put(name, json::array({v.x, v.y})); }
     void Field(std::string_view name, Color& v) override {
-        Put(name, json::array({ShortFloat(v.r), ShortFloat(v.g), ShortFloat(v.b), ShortFloat(v.a)}));
+        Put(name, json::array({Num(v.r), Num(v.g), Num(v.b), Num(v.a)}));
     }
     void Field(std::string_view name, Template& v) override {
         if (!v) return (void)Put(name, nullptr);
@@ -238,7 +303,7 @@ public:
             switch (call.arg.kind) {
                 case ControlArg::Kind::None: break;
                 case ControlArg::Kind::Int: c["arg"] = call.arg.i; break;
-                case ControlArg::Kind::Float: c["arg"] = ShortFloat(call.arg.f); break;
+                case ControlArg::Kind::Float: c["arg"] = Num(call.arg.f); break;
                 case ControlArg::Kind::String: c["arg"] = call.arg.s; break;
                 case ControlArg::Kind::Bool: c["arg"] = call.arg.b; break;
             }
@@ -313,7 +378,7 @@ public:
         o["active"] = go.activeSelf();
         const Transform& t = go.transform();
         o["transform"] = {{"position", Vec(t.localPosition)},
-                          {"rotation", ShortFloat(t.localRotationZ)},
+                          {"rotation", Num(t.localRotationZ)},
                           {"scale", Vec(t.localScale)}};
         json comps = json::array();
         for (const auto& c : go.components()) {
@@ -344,7 +409,7 @@ public:
         if (mode_ == WriteMode::Dump) {
             o["runtime"] = {{"activeInHierarchy", go.activeInHierarchy()},
                             {"worldPosition", Vec(t.position())},
-                            {"worldRotation", ShortFloat(t.rotationZ())},
+                            {"worldRotation", Num(t.rotationZ())},
                             {"worldScale", Vec(t.lossyScale())}};
         }
         return o;

@@ -426,7 +426,10 @@ TEST_F(ContentFixture, ControlBindingRunsEveryCallThroughTheGuard) {
     EXPECT_EQ(errors.size(), 2u);  // the throwing call and the destroyed target
 
     ControlEvent e;
-    EXPECT_TRUE(e.AddCall(roots[1]->GetComponent<CtMover>(), "Hit", ControlArg{ControlArg::Kind::Int, 2}));
+    ControlArg two;
+    two.kind = ControlArg::Kind::Int;
+    two.i = 2;
+    EXPECT_TRUE(e.AddCall(roots[1]->GetComponent<CtMover>(), "Hit", two));
     EXPECT_FALSE(e.AddCall(roots[1]->GetComponent<CtMover>(), "Nope"));
     e.Invoke();
     EXPECT_EQ(Mover(roots[1]).hits, 2);
