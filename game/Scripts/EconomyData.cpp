@@ -24,14 +24,14 @@ bool EconomyMap::Restore(std::vector<Entry> entries, std::int32_t version, std::
     for (std::size_t i = 0; i < entries.size(); ++i)
         for (std::size_t j = i + 1; j < entries.size(); ++j)
             if (entries[i].first == entries[j].first) return false;
+    // A bucket count too small for the entries is taken as the one a table growing to them would have.
+    if (hashSize <= 0 || static_cast<std::size_t>(hashSize) < entries.size()) {
+        hashSize = 0;
+        for (std::size_t n = 0; n < entries.size(); ++n) hashSize = GrownHashSize(hashSize, n);
+    }
     out->entries_ = std::move(entries);
     out->version_ = version;
-    out->hashSize_ = hashSize >= static_cast<std::int64_t>(out->entries_.size()) && hashSize > 0 ? hashSize : 0;
-    if (out->hashSize_ == 0 && !out->entries_.empty()) {
-        std::int32_t size = kBucketSteps.front();
-        while (static_cast<std::size_t>(size) < out->entries_.size()) size = GrownHashSize(size, size);
-        out->hashSize_ = size;
-    }
+    out->hashSize_ = hashSize;
     return true;
 }
 

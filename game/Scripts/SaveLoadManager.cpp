@@ -56,13 +56,19 @@ using Interpreter = std::shared_ptr<T> (*)(const nrbf::Graph&, std::string*);
 template <class T>
 std::shared_ptr<T> Load(const std::string& fileName, Interpreter<T> interpret) {
     const std::string path = SaveLoadManager::PathOf(fileName);
-    std::vector<std::uint8_t> bytes;
     std::string error;
-    const auto result = engine::AtomicFile::Read(path, kMaxFileBytes, &bytes, &error);
-    if (result == engine::AtomicFile::ReadResult::Missing) return nullptr;
-    if (result == engine::AtomicFile::ReadResult::Ok) {
-        if (auto graph = nrbf::Read(bytes, &error))
-            if (auto record = interpret(*graph, &error)) return record;
+    try {
+        std::vector<std::uint8_t> bytes;
+        const auto result = engine::AtomicFile::Read(path, kMaxFileBytes, &bytes, &error);
+        if (result == engine::AtomicFile::ReadResult::Missing) return nullptr;
+        if (result == engine::AtomicFile::ReadResult::Ok) {
+            if (auto graph = nrbf::Read(bytes, &error))
+                if (auto record = interpret(*graph, &error)) return record;
+        }
+    } catch (const std::exception& e) {
+        // Out of memory, say: nothing is known about the file, so it stays where it is.
+        engine::Log::Error("load: " + path + " could not be read (" + e.what() + ")");
+        return nullptr;
     }
     const std::string aside = engine::AtomicFile::SetAside(path);
     engine::Log::Warning("load: " + path + " holds no readable record (" + error + ")" +

@@ -249,6 +249,9 @@ TEST(SaveFiles, DamagedFilesLoadAsNoneAndAreKeptAside) {
         damaged.emplace_back("reference to nothing", Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("EconomyData").I32(1).Str("economyData").U8({3}).Str("M").I32(2).U8({9}).I32(99).U8({0x0B}).bytes());
         damaged.emplace_back("unknown library", Bytes().U8({0}).I32(1).I32(-1).I32(1).I32(0).U8({5}).I32(1).Str("PlayerData").I32(1).Str("currentLevelId").U8({0}).U8({8}).I32(2).I32(1).U8({0x0B}).bytes());
         damaged.emplace_back("empty file", Bytes8{});
+        Bytes8 huge = whole;
+        huge.resize(200 * 1024, 0x0B);  // never read into memory whole
+        damaged.emplace_back("far larger than any record", huge);
 
         for (const auto& [what, bytes] : damaged) {
             SCOPED_TRACE(std::string(k.name) + ": " + what);
