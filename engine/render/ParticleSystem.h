@@ -25,7 +25,7 @@ public:
     float startLifetime = 0.5f;
     float startSpeed = 2;       // world units per second
     float startSpeedRandom = 0.5f;  // 0..1: speed varies by up to this fraction
-    float startSize = 0.2f;     // world units
+    float startSize = 0.3f;     // world units
     float endSizeFactor = 0.4f; // size at the end of life, times startSize
     Color startColor{1, 1, 1, 1};
     float gravity = 0;          // world units per second squared, downwards
