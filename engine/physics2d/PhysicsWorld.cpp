@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -94,10 +95,15 @@ public:
 
 private:
     bool Range(const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) const {
-        if (nx_ == 0 || !Finite(b)) return false;
+        if (nx_ == 0) return false;
         const float maxX = origin_.x + nx_ * cell_, maxY = origin_.y + ny_ * cell_;
         if (b.max.x < origin_.x || b.max.y < origin_.y || b.min.x > maxX || b.min.y > maxY) return false;
-        auto cellOf = [](float v, int n) { return static_cast<int>(std::clamp(v, 0.f, float(n - 1))); };
+        // Written so that NaN and infinities land on an edge cell instead of in an undefined conversion.
+        auto cellOf = [](float v, int n) {
+            const float top = float(n - 1);
+            v = v >= 0.f ? v : 0.f;
+            return static_cast<int>(v < top ? v : top);
+        };
         x0 = cellOf((b.min.x - origin_.x) * inv_, nx_);
         x1 = cellOf((b.max.x - origin_.x) * inv_, nx_);
         y0 = cellOf((b.min.y - origin_.y) * inv_, ny_);
@@ -129,19 +135,22 @@ constexpr std::string_view CallName(Call c) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    // What a collider's shape was made from: when none of it changed, neither did the shape.
+    // What a collider's shape was made from: when none of it changed, neither did the shape. Compared as
+    // bytes (no padding), so a NaN that stays put counts as unchanged.
     struct Inputs {
-        Vector3 localPosition{};
-        float localRotation = 0;
-        Vector3 localScale{};
         const Transform* parent = nullptr;
         std::uint64_t parentKey = 0;
         Pose2D parentPose{};
+        Vector3 localPosition{};
+        float localRotation = 0;
+        Vector3 localScale{};
         Vector2 offset{};
-        Vector2 size{};  // a box's size, a circle's radius in x; NaN for other shapes (always remade)
-        bool trigger = false;
-        friend bool operator==(const Inputs&, const Inputs&) = default;
+        Vector2 size{};  // a box's size, a circle's radius in x
+        std::uint32_t trigger = 0;
+        std::uint32_t unused = 0;
+        bool SameAs(const Inputs& o) const { return std::memcmp(this, &o, sizeof(Inputs)) == 0; }
     };
+    static_assert(sizeof(Inputs) == 88, "Inputs is compared as bytes: keep it free of padding");
     enum class Kind : std::uint8_t { Box, Circle, Other };
     // What the broadphase reads of each candidate comes first, in one cache line.
     struct alignas(64) Proxy {
@@ -325,11 +334,18 @@ struct PhysicsWorld::Impl {
     std::array<ParentPose, 8> parentPoses{};
     std::uint32_t syncCount = 1;
     std::size_t nextParentPose = 0;
+    std::size_t lastParentPose = 0;
 
     const ParentPose& PoseOfParent(const Transform* parent) {
-        for (const ParentPose& m : parentPoses)
-            if (m.t == parent && m.sync == syncCount) return m;
-        ParentPose& m = parentPoses[nextParentPose++ % parentPoses.size()];
+        ParentPose& last = parentPoses[lastParentPose];
+        if (last.t == parent && last.sync == syncCount) return last;
+        for (std::size_t k = 0; k < parentPoses.size(); ++k)
+            if (parentPoses[k].t == parent && parentPoses[k].sync == syncCount) {
+                lastParentPose = k;
+                return parentPoses[k];
+            }
+        lastParentPose = nextParentPose++ % parentPoses.size();
+        ParentPose& m = parentPoses[lastParentPose];
         m.t = parent;
         m.sync = syncCount;
         m.pose = PoseWithChain(*parent, m.key);
@@ -338,34 +354,32 @@ struct PhysicsWorld::Impl {
 
     void ReadInputs(const Proxy& p, Inputs& in) {
         const Transform& t = *p.transform;
-        in.localPosition = t.localPosition;
-        in.localRotation = t.localRotationZ;
-        in.localScale = t.localScale;
         in.parent = t.parent();
         if (in.parent) {
             const ParentPose& pp = PoseOfParent(in.parent);
             in.parentKey = pp.key;
             in.parentPose = pp.pose;
         }
+        in.localPosition = t.localPosition;
+        in.localRotation = t.localRotationZ;
+        in.localScale = t.localScale;
         const Collider2D& c = *p.col;
         in.offset = c.offset;
         in.trigger = c.isTrigger;
-        switch (p.kind) {
-            case Kind::Box: in.size = static_cast<const BoxCollider2D&>(c).size; break;
-            case Kind::Circle: in.size = {static_cast<const CircleCollider2D&>(c).radius, 0}; break;
-            case Kind::Other: in.size = {std::nanf(""), 0}; break;
-        }
+        if (p.kind == Kind::Box) in.size = static_cast<const BoxCollider2D&>(c).size;
+        if (p.kind == Kind::Circle) in.size = {static_cast<const CircleCollider2D&>(c).radius, 0};
     }
 
     // Brings the proxy's shape up to date with its transform and settings; true when its chain of parents
-    // changed since the last look (so its body may have changed too).
-    bool Refresh(Proxy& p) {
+    // changed since the last look (so its body may have changed too). Shapes of other kinds are always
+    // remade, their settings being unknown here.
+    bool Refresh(Proxy& p, bool force = false) {
         Inputs in;
         ReadInputs(p, in);
-        if (in == p.inputs) return false;
+        if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return false;
         const bool chainChanged = in.parent != p.inputs.parent || in.parentKey != p.inputs.parentKey;
         p.inputs = in;
-        p.trigger = in.trigger;
+        p.trigger = in.trigger != 0;
         p.shape = p.col->ShapeAt(in.parentPose.Then(*p.transform));
         p.box = p.shape.bounds();
         return chainChanged;
@@ -700,13 +714,12 @@ void PhysicsWorld::Register(Collider2D& c) {
     p.kind = dynamic_cast<BoxCollider2D*>(&c)      ? Impl::Kind::Box
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
                                                    : Impl::Kind::Other;
-    p.inputs.size = {std::nanf(""), 0};  // never equal: the first look makes the shape
     p.id = c.GetInstanceID();
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
     ++w.syncCount;
-    w.Refresh(p);
+    w.Refresh(p, true);
     p.body = w.FindBody(c.transform());
     p.moving = p.body >= 0 && w.bodies[p.body].type != RigidbodyType2D::Static;
     w.AddToList(slot);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
@@ -546,7 +547,63 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
-TEST(PhysicsContent, CollidersAndBodiesAreRegistered) {
+namespace {
+// Sets the settings content names, the way the content reader does.
+class SettingsFromContent final : public Reflector {
+public:
+    std::map<std::string, float, std::less<>> numbers;
+    std::map<std::string, Vector2, std::less<>> vectors;
+    std::set<std::string, std::less<>> seen;
+    bool Reading() const override { return true; }
+    void Field(std::string_view n, bool& v) override { Take(n, [&](float f) { v = f != 0; }); }
+    void Field(std::string_view n, int& v) override { Take(n, [&](float f) { v = int(f); }); }
+    void Field(std::string_view n, float& v) override { Take(n, [&](float f) { v = f; }); }
+    void Field(std::string_view n, Vector2& v) override {
+        seen.emplace(n);
+        if (auto it = vectors.find(n); it != vectors.end()) v = it->second;
+    }
+    void Field(std::string_view, double&) override {}
+    void Field(std::string_view, std::string&) override {}
+    void Field(std::string_view, Vector3&) override {}
+    void Field(std::string_view, Vector2Int&) override {}
+    void Field(std::string_view, Color&) override {}
+    void Field(std::string_view, Template&) override {}
+    void Field(std::string_view, std::shared_ptr<Sprite>&) override {}
+    void Field(std::string_view, std::shared_ptr<AudioClip>&) override {}
+    void Field(std::string_view, ControlEvent&) override {}
+    bool BeginList(std::string_view, std::size_t&) override { return false; }
+    void EndList() override {}
+    bool BeginObject(std::string_view) override { return false; }
+    void EndObject() override {}
+    void RefField(std::string_view, RefBinding) override {}
+    void AssetField(std::string_view, AssetBinding) override {}
+    void Invalid(std::string_view, std::string_view) override {}
+
+private:
+    template <class F>
+    void Take(std::string_view n, F&& set) {
+        seen.emplace(n);
+        if (auto it = numbers.find(n); it != numbers.end()) set(it->second);
+    }
+};
+}  // namespace
+
+TEST(PhysicsContent, ContentSetsTheSettingsByName) {
+    PhysicsFixture f;
     for (const char* name : {"BoxCollider2D", "CircleCollider2D", "Rigidbody2D"})
         EXPECT_NE(Registry::Instance().FindComponent(name), nullptr) << name;
+    SettingsFromContent content;
+    content.numbers = {{"isTrigger", 1}, {"radius", 2}, {"bodyType", 1}};
+    content.vectors = {{"offset", {1, 2}}, {"size", {3, 4}}};
+    BoxCollider2D box;
+    CircleCollider2D circle;
+    Rigidbody2D body;
+    box.Reflect(content);
+    circle.Reflect(content);
+    body.Reflect(content);
+    EXPECT_TRUE(box.isTrigger && circle.isTrigger);
+    EXPECT_EQ(box.offset, Vector2(1, 2));
+    EXPECT_EQ(box.size, Vector2(3, 4));
+    EXPECT_EQ(circle.radius, 2);
+    EXPECT_EQ(body.bodyType, RigidbodyType2D::Kinematic);
 }
