@@ -107,14 +107,23 @@ TEST(AudioSdlDisk, LoopedClipRepeatsWithoutAJumpAtTheSeam) {
     EXPECT_TRUE(source.isPlaying());
     const auto mix = audio.StopAndRead();
 
-    // Skip the silence before the voice started, then every step must stay a sine's step (the largest is
-    // 16000 * 2 * sin(pi / 100) ~ 1005).
+    // Between the silence before the voice started and the silence after the device closed, every step must
+    // stay a sine's step (the largest is 16000 * 2 * sin(pi / 100) ~ 1005).
     std::size_t first = 0;
     while (first < mix.size() && mix[first] == 0) ++first;
-    ASSERT_GT(mix.size() - first, 4 * sine.size()) << "the mixer wrote too little to cross a seam";
+    std::size_t last = mix.size();
+    while (last > first && mix[last - 1] == 0) --last;
+    ASSERT_GT(last - first, 4 * sine.size()) << "the mixer wrote too little to cross a seam";
     int largestStep = 0;
-    for (std::size_t i = first + 1; i + 1 < mix.size(); ++i)
-        largestStep = std::max(largestStep, std::abs(int(mix[i]) - int(mix[i - 1])));
+    std::size_t at = 0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        const int step = std::abs(int(mix[i]) - int(mix[i - 1]));
+        if (step > largestStep) {
+            largestStep = step;
+            at = i;
+        }
+    }
+    SCOPED_TRACE("largest step at sample " + std::to_string(at - first) + " of " + std::to_string(last - first));
     EXPECT_LT(largestStep, 1100);
     EXPECT_GT(largestStep, 900);
 }
