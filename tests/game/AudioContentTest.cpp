@@ -1,9 +1,13 @@
-// The sound objects as the game scene holds them (tools/sfx/audio_objects.json is the object pasted into the
-// scene), read through the content layer with the shipped clips and effect-source template.
+// The sound objects of the shipped game scene, read through the content layer with the shipped clips and
+// effect-source template (taken out of the scene, so the rest of the level does not take part).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioJournal.h"
@@ -17,16 +21,32 @@
 #include "game/Scripts/Object Pooling/ObjectPool.h"
 #include "game/Scripts/Utility/VibrationManager.h"
 
-TEST(AudioContent, TheSceneObjectsPlayEverySoundWithItsOwnClip) {
+namespace {
+// The game scene's sound and haptics objects as a scene file of their own.
+std::string SoundObjectsOfTheGameScene() {
+    const std::string root = std::string(TERRITORY_SOURCE_DIR) + "/content";
+    std::ifstream in(root + "/scenes/game.json");
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, true, true);
+    nlohmann::json objects = nlohmann::json::array();
+    for (const auto& o : scene.at("objects"))
+        if (o.value("name", "") == "AudioManager" || o.value("name", "") == "VibrationManager") objects.push_back(o);
+    const auto path = std::filesystem::temp_directory_path() / ("sound_objects_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << nlohmann::json{{"objects", objects}}.dump(2);
+    return path.string();
+}
+}  // namespace
+
+TEST(AudioContent, TheGameSceneSoundManagerPlaysEverySoundWithItsOwnClip) {
     engine::FrameDriver driver;
+    const std::string file = SoundObjectsOfTheGameScene();
     engine::Assets::SetContentRoot(std::string(TERRITORY_SOURCE_DIR) + "/content");
     engine::AudioJournal::Clear();
     {
         engine::CreationBatch batch;
         engine::CreateGameObject("ObjectPool").AddComponent<ObjectPool>();
     }
-    engine::Content::LoadSceneFile(std::string(TERRITORY_SOURCE_DIR) + "/tools/sfx/audio_objects.json",
-                                   engine::SceneManager::GetActiveScene());
+    engine::Content::LoadSceneFile(file, engine::SceneManager::GetActiveScene());
+    std::filesystem::remove(file);
     const engine::Ref<AudioManager> manager = AudioManager::instance;
     ASSERT_TRUE(manager);
     ASSERT_TRUE(VibrationManager::instance);
