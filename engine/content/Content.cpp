@@ -29,6 +29,7 @@ struct ContentState {
     std::map<std::uint64_t, IdEntry> objectIds;
     std::map<std::uint64_t, IdEntry> componentIds;
     std::size_t pruneAt = 1024;
+    std::vector<std::pair<int, std::string>> projectLayers;  // with the names they replaced
 };
 ContentState& S() {
     static ContentState s;
@@ -158,6 +159,9 @@ void Content::LoadProject(const std::string& contentRoot) {
         scenes.push_back(s.get<std::string>());
     }
 
+    // The previous project's layer names go; the engine's built-in ones stay.
+    for (auto& [layer, before] : S().projectLayers) Layers::SetName(layer, before);
+    S().projectLayers.clear();
     if (auto ly = j.find("layers"); ly != j.end()) {
         if (!ly->is_object()) throw ContentError(shown, "", "", "layers", "wrong type: expected {\"8\": \"Name\"}");
         std::set<std::string> names;
@@ -180,6 +184,7 @@ void Content::LoadProject(const std::string& contentRoot) {
             if (existing >= 0 && existing != index)
                 throw ContentError(shown, "", "", field, "layer name \"" + name + "\" is layer " +
                                                              std::to_string(existing) + " already");
+            S().projectLayers.emplace_back(index, Layers::LayerToName(index));
             Layers::SetName(index, name);
         }
     }
@@ -261,6 +266,7 @@ bool Content::IsKnownTag(std::string_view tag) { return BuiltInTags().count(tag)
 void Content::AddTag(std::string tag) { S().tags.insert(std::move(tag)); }
 
 void Content::Reset() {
+    for (auto& [layer, before] : S().projectLayers) Layers::SetName(layer, before);
     S() = ContentState{};
     Assets::ClearCache();
 }

@@ -41,7 +41,10 @@ std::string JsonTypeName(const json& j) {
 
 json ParseFile(const std::string& fullPath, const std::string& shownName) {
     std::ifstream in(fullPath, std::ios::binary);
-    if (!in) throw MissingFile(shownName + ": missing file (looked for " + fullPath + ")");
+    if (!in) {
+        if (shownName == fullPath) throw MissingFile(shownName + ": missing file");
+        throw MissingFile(shownName + ": missing file (looked for " + fullPath + ")");
+    }
     std::stringstream ss;
     ss << in.rdbuf();
     try {
@@ -507,8 +510,10 @@ private:
         try {
             p.component->Reflect(reader);
             reader.Finish();
-        } catch (const ContentError&) {
-            throw;
+        } catch (const ContentError& e) {
+            // A component's own check may not know where it is.
+            if (std::string_view(e.what()).starts_with(opt_.file)) throw;
+            Fail(p.where, "", e.what());
         } catch (const std::exception& e) {
             Fail(p.where, "", e.what());
         }

@@ -74,6 +74,20 @@ public:
     // A value the reader could not accept: reported with the file, object and field.
     virtual void Invalid(std::string_view name, std::string_view what) = 0;
 
+    // A number that must lie in [min, max]: content outside the range is refused with the field named.
+    void Field(std::string_view name, int& v, int min, int max) {
+        Field(name, v);
+        if (Reading() && (v < min || v > max))
+            Invalid(name, "out-of-range value " + std::to_string(v) + " (from " + std::to_string(min) + " to " +
+                              std::to_string(max) + ")");
+    }
+    void Field(std::string_view name, float& v, float min, float max) {
+        Field(name, v);
+        if (Reading() && !(v >= min && v <= max))
+            Invalid(name, "out-of-range value " + std::to_string(v) + " (from " + std::to_string(min) + " to " +
+                              std::to_string(max) + ")");
+    }
+
     template <class E>
         requires std::is_enum_v<E>
     void Field(std::string_view name, E& e) {

@@ -384,9 +384,9 @@ public:
         for (const auto& c : go.components()) {
             if (!c->IsAlive() || c.get() == &go.transform()) continue;
             const Registry::ComponentEntry* entry = Registry::Instance().FindComponentFor(*c);
-            if (!entry && mode_ == WriteMode::SceneFile) {
+            if (!entry && mode_ != WriteMode::Dump) {
                 Log::Warning("content writer: " + c->TypeName() + " on \"" + PathOf(go) +
-                             "\" is not registered and is left out");
+                             "\" is not registered and is left out" + (mode_ == WriteMode::Clone ? " of the copy" : ""));
                 continue;
             }
             json cj = json::object();

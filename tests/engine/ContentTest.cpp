@@ -62,6 +62,7 @@ public:
 
     float speed = 1;
     int count = 0;
+    int percent = 0;
     bool flag = false;
     std::string label;
     Vector2 dir{};
@@ -96,8 +97,10 @@ public:
     void Reflect(Reflector& r) override {
         r.Field("speed", speed);
         r.Field("count", count);
+        r.Field("percent", percent, 0, 100);
         r.Field("flag", flag);
         r.Field("label", label);
+        if (label == "forbidden") throw ContentError("the label \"forbidden\" is reserved");
         r.Field("dir", dir);
         r.Field("offset", offset);
         r.Field("cell", cell);
@@ -253,6 +256,11 @@ TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
          {"field \"tint\"", "out-of-range value"}},
         {"out-of-range integer", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"count": 99999999999}}]}])",
          {"field \"count\"", "out-of-range value"}},
+        {"declared range", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"percent": 150}}]}])",
+         {"field \"percent\"", "out-of-range value 150 (from 0 to 100)"}},
+        {"a component's own check", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"label": "forbidden"}}]},
+                                        {"name": "B", "components": [{"type": "CtMover"}]}])",
+         {"object \"A\"", "component CtMover", "the label \"forbidden\" is reserved"}},
         {"unknown layer", R"([{"name": "A", "layer": "Nowhere"}])", {"object \"A\"", "field \"layer\"", "unknown layer"}},
         {"unknown tag", R"([{"name": "A", "tag": "Nobody"}])", {"object \"A\"", "field \"tag\"", "unknown tag"}},
         {"second single component", R"([{"name": "A", "components": [{"type": "CtLabel"}, {"type": "CtLabel"}]}])",
