@@ -76,8 +76,8 @@ public:
         ForEachItemCell(slots, boxOf, [&](int c, int) { ++start_[c + 1]; });
         for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
         items_.resize(start_.back());
-        std::vector<int> fill(start_.begin(), start_.end() - 1);
-        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill[c]++] = s; });
+        fill_.assign(start_.begin(), start_.end() - 1);
+        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill_[c]++] = s; });
     }
 
     // Calls f(slot) for each slot binned in a cell the box touches; a slot may come more than once.
@@ -125,6 +125,7 @@ private:
     int nx_ = 0, ny_ = 0;
     std::vector<int> start_;
     std::vector<int> items_;
+    std::vector<int> fill_;
 };
 
 enum class Call { Enter, Stay, Exit };
@@ -199,6 +200,7 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeBodies;
     Grid staticGrid, movingGrid;
     std::vector<Contact> contacts;  // sorted by (idLo, idHi)
+    std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
     bool stepping = false;
     std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
     Physics2D::StepStats stats;
@@ -471,8 +473,9 @@ struct PhysicsWorld::Impl {
         return a.shape.Overlaps(b.shape);
     }
 
-    std::vector<Contact> FindContacts() {
-        std::vector<Contact> found;
+    // Fills `found` with this step's contacts in (low id, high id) order.
+    void FindContacts(std::vector<Contact>& found) {
+        found.clear();
         movingGrid.Build(movings, [&](int s) { return proxies[s].box; });
         auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
             Contact c;
@@ -505,7 +508,6 @@ struct PhysicsWorld::Impl {
         std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) {
             return a.idLo != b.idLo ? a.idLo < b.idLo : a.idHi < b.idHi;
         });
-        return found;
     }
 
     void CountContact(const Contact& c, int delta) {
@@ -591,10 +593,12 @@ struct PhysicsWorld::Impl {
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         ApplyBodies(dt);
         Sync();
-        std::vector<Contact> found = FindContacts();
+        std::vector<Contact>& found = foundBuffer;
+        FindContacts(found);
 
         // Compare with the last step.
-        std::vector<Contact> ended;
+        std::vector<Contact>& ended = endedBuffer;
+        ended.clear();
         std::size_t a = 0, b = 0;
         auto less = [](const Contact& x, const Contact& y) {
             return x.idLo != y.idLo ? x.idLo < y.idLo : x.idHi < y.idHi;
@@ -617,7 +621,7 @@ struct PhysicsWorld::Impl {
         }
         for (const Contact& c : contacts) CountContact(c, -1);
         for (const Contact& c : found) CountContact(c, +1);
-        contacts = std::move(found);
+        contacts.swap(found);
         stats.staticColliders = int(statics.size());
         stats.movingColliders = int(movings.size());
         stats.contacts = int(contacts.size());
@@ -638,7 +642,13 @@ struct PhysicsWorld::Impl {
             SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
         }
         stepping = false;
-        if (epoch == ep) std::erase_if(contacts, [](const Contact& c) { return c.dead || c.entered == 0; });
+        if (epoch != ep) return;
+        std::erase_if(contacts, [&](const Contact& c) {
+            if (c.dead) return true;  // already uncounted
+            if (c.entered != 0) return false;
+            CountContact(c, -1);
+            return true;
+        });
     }
 
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
