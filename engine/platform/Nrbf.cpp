@@ -89,13 +89,18 @@ private:
     void TypeInfo(const MemberType& t) {
         switch (t.binary) {
             case BinaryType::Primitive:
-            case BinaryType::PrimitiveArray: sink_.U8(static_cast<std::uint8_t>(t.primitive)); break;
-            case BinaryType::SystemClass: sink_.String(t.typeName); break;
+            case BinaryType::PrimitiveArray:
+                sink_.U8(static_cast<std::uint8_t>(t.primitive));
+                break;
+            case BinaryType::SystemClass:
+                sink_.String(t.typeName);
+                break;
             case BinaryType::Class:
                 sink_.String(t.typeName);
                 sink_.I32(libraryId_);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -108,7 +113,7 @@ private:
             if (!o.elementType.IsObject()) return Fail(error, "only arrays of objects are written");
             sink_.U8(static_cast<std::uint8_t>(RecordType::BinaryArray));
             sink_.I32(id);
-            sink_.U8(0);  // single-dimension array
+            sink_.U8(0);   // single-dimension array
             sink_.I32(1);  // rank
             sink_.I32(static_cast<std::int32_t>(o.members.size()));
             sink_.U8(static_cast<std::uint8_t>(o.elementType.binary));
@@ -295,13 +300,16 @@ private:
                 t.primitive = static_cast<PrimitiveType>(p);
                 break;
             }
-            case BinaryType::SystemClass: t.typeName = in_.String(); break;
+            case BinaryType::SystemClass:
+                t.typeName = in_.String();
+                break;
             case BinaryType::Class: {
                 t.typeName = in_.String();
                 if (!libraries_.count(in_.I32())) throw Damaged{"a class names an unknown library"};
                 break;
             }
-            default: throw Damaged{"an unsupported member type " + std::to_string(static_cast<int>(binary))};
+            default:
+                throw Damaged{"an unsupported member type " + std::to_string(static_cast<int>(binary))};
         }
         return t;
     }
@@ -375,8 +383,10 @@ private:
                     if (b > 1) throw Damaged{"a Boolean is neither 0 nor 1"};
                     return Value::Bool(b == 1);
                 }
-                case PrimitiveType::Int32: return Value::Int(in_.I32());
-                case PrimitiveType::DateTime: return Value::Date(in_.U64());
+                case PrimitiveType::Int32:
+                    return Value::Int(in_.I32());
+                case PrimitiveType::DateTime:
+                    return Value::Date(in_.U64());
             }
         }
         const std::uint8_t type = in_.U8();

@@ -72,9 +72,9 @@ struct ObjectRecord {
     bool system = false;    // a class of the runtime, outside the library
     bool inPlace = false;   // a value written where it is used (negative id), not referenced
     bool isArray = false;
-    MemberType elementType;        // arrays
-    std::vector<Member> members;   // arrays: the elements, in order
-    std::int32_t objectId = 0;     // as read
+    MemberType elementType;       // arrays
+    std::vector<Member> members;  // arrays: the elements, in order
+    std::int32_t objectId = 0;    // as read
 
     const Member* Find(std::string_view memberName) const;
 

@@ -1,10 +1,9 @@
 #include "engine/platform/Preferences.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"

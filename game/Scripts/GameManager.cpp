@@ -56,8 +56,9 @@ void GameManager::InitializeSavedData() {
 
     economyData = SaveLoadManager::LoadEconomyDataData();
     if (!economyData) {
-        economyData = isDebug ? std::make_shared<EconomyData>(EconomyMap{{ECONOMY_TYPE::COIN, InitialCoinAmountForDebug}})
-                              : std::make_shared<EconomyData>();
+        economyData = isDebug
+                          ? std::make_shared<EconomyData>(EconomyMap{{ECONOMY_TYPE::COIN, InitialCoinAmountForDebug}})
+                          : std::make_shared<EconomyData>();
         SaveLoadManager::SaveEconomyData(*economyData);
     }
 

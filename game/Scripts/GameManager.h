@@ -36,8 +36,7 @@ public:
     std::shared_ptr<GameMetaData> GetGameMetaData() const { return gameMetaData; }
     void UpdateCurrentLevel(int levelId);
     void UpdateGameMetadata(std::shared_ptr<GameMetaData> metaData);
-    void ScheduleNotification(const std::string& title, const std::string& message, int hour, int minute,
-                              int second);
+    void ScheduleNotification(const std::string& title, const std::string& message, int hour, int minute, int second);
 
     const std::vector<std::shared_ptr<BuildingDataSO>>& AllBuildingData() const { return allBuildingData; }
     void SetAllBuildingData(std::vector<std::shared_ptr<BuildingDataSO>> list) { allBuildingData = std::move(list); }

@@ -71,9 +71,9 @@ std::shared_ptr<T> Load(const std::string& fileName, Interpreter<T> interpret) {
         return nullptr;
     }
     const std::string aside = engine::AtomicFile::SetAside(path);
-    engine::Log::Warning("load: " + path + " holds no readable record (" + error + ")" +
-                         (aside.empty() ? std::string("; it could not be set aside")
-                                        : "; kept as " + aside + ", defaults replace it"));
+    engine::Log::Warning(
+        "load: " + path + " holds no readable record (" + error + ")" +
+        (aside.empty() ? std::string("; it could not be set aside") : "; kept as " + aside + ", defaults replace it"));
     return nullptr;
 }
 
@@ -197,15 +197,16 @@ nrbf::Graph EconomyGraph(const EconomyData& data) {
     const int comparer = g.Add(nrbf::ObjectRecord::SystemClass(comparerType));
     nrbf::ObjectRecord array = nrbf::ObjectRecord::Array(MemberType::SystemClass(pairType));
     for (const auto& [key, amount] : data.economyData.entries()) {
-        const int keyObject = g.Add(
-            nrbf::ObjectRecord::Class(std::string(kEconomyKeyType),
-                                      {Field("value__", PrimitiveType::Int32, Value::Int(static_cast<std::int32_t>(key)))})
-                .WrittenInPlace());
-        const int pair = g.Add(
-            nrbf::ObjectRecord::SystemClass(pairType,
-                                            {{"key", MemberType::Class(std::string(kEconomyKeyType)), Value::Ref(keyObject)},
-                                             Field("value", PrimitiveType::Int32, Value::Int(amount))})
-                .WrittenInPlace());
+        const int keyObject =
+            g.Add(nrbf::ObjectRecord::Class(
+                      std::string(kEconomyKeyType),
+                      {Field("value__", PrimitiveType::Int32, Value::Int(static_cast<std::int32_t>(key)))})
+                      .WrittenInPlace());
+        const int pair =
+            g.Add(nrbf::ObjectRecord::SystemClass(
+                      pairType, {{"key", MemberType::Class(std::string(kEconomyKeyType)), Value::Ref(keyObject)},
+                                 Field("value", PrimitiveType::Int32, Value::Int(amount))})
+                      .WrittenInPlace());
         array.members.push_back({{}, array.elementType, Value::Ref(pair)});
     }
     const int pairs = g.Add(std::move(array));
@@ -233,10 +234,10 @@ std::string SaveLoadManager::PathOf(const std::string& fileName) {
 
 bool SaveLoadManager::SavePreference(const PreferenceData& data) {
     return Save(preferenceDatafileName,
-                SingleRecord("PreferenceData", {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
-                                                Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
-                                                Field("isVibrationOn", PrimitiveType::Boolean,
-                                                      Value::Bool(data.isVibrationOn))}));
+                SingleRecord("PreferenceData",
+                             {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
+                              Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
+                              Field("isVibrationOn", PrimitiveType::Boolean, Value::Bool(data.isVibrationOn))}));
 }
 
 std::shared_ptr<PreferenceData> SaveLoadManager::LoadPreferenceData() {
@@ -250,8 +251,9 @@ std::shared_ptr<EconomyData> SaveLoadManager::LoadEconomyDataData() {
 }
 
 bool SaveLoadManager::SavePlayerData(const PlayerData& data) {
-    return Save(playerDatafileName, SingleRecord("PlayerData", {Field("currentLevelId", PrimitiveType::Int32,
-                                                                      Value::Int(data.currentLevelId))}));
+    return Save(
+        playerDatafileName,
+        SingleRecord("PlayerData", {Field("currentLevelId", PrimitiveType::Int32, Value::Int(data.currentLevelId))}));
 }
 
 std::shared_ptr<PlayerData> SaveLoadManager::LoadPlayerDataData() {
@@ -259,8 +261,9 @@ std::shared_ptr<PlayerData> SaveLoadManager::LoadPlayerDataData() {
 }
 
 bool SaveLoadManager::SaveGameMetaData(const GameMetaData& data) {
-    return Save(gameMetaDatafileName, SingleRecord("GameMetaData", {Field("freeLuckySpinTime", PrimitiveType::DateTime,
-                                                                          Value::Date(data.freeLuckySpinTime.dateData))}));
+    return Save(gameMetaDatafileName,
+                SingleRecord("GameMetaData", {Field("freeLuckySpinTime", PrimitiveType::DateTime,
+                                                    Value::Date(data.freeLuckySpinTime.dateData))}));
 }
 
 std::shared_ptr<GameMetaData> SaveLoadManager::LoadGameMetaData() {

@@ -23,7 +23,9 @@ JSON
 cat > "$content/data/house.json" <<'JSON'
 {"type": "BuildingDataSO", "settings": {"buildingName": "House", "buildingCost": 40, "buildingPrefab": "template:house"}}
 JSON
-echo '{"name": "House"}' > "$content/templates/house.json"
+cat > "$content/templates/house.json" <<'JSON'
+{"name": "House", "components": [{"type": "Building", "settings": {"isDebug": false, "buildingLayerMask": 1}}]}
+JSON
 
 files="preference.dat economy.dat playerData.dat gameMetaData.dat"
 

@@ -290,7 +290,8 @@ namespace {
 class ContentFolder {
 public:
     ContentFolder() : previousRoot_(engine::Assets::contentRoot()) {
-        Write("templates/house.json", R"({"name": "House"})");
+        Write("templates/house.json", R"({"name": "House", "components": [{"type": "Building",
+            "settings": {"isDebug": false, "buildingLayerMask": 1}}]})");
         Write("data/house.json", R"({"type": "BuildingDataSO", "settings": {"buildingName": "House",
             "buildingDescription": "Sends troops", "buildingCost": 40, "buildingPrefab": "template:house"}})");
         Write("data/hollow.json", R"({"type": "BuildingDataSO", "settings": {"buildingName": "Hollow"}})");
@@ -322,7 +323,8 @@ TEST(GameManagerContent, BuildingListIsCheckedWhenTheSceneLoads) {
         const char* error;  // nullptr: loads
     };
     const Case cases[] = {
-        {"one definition, listed twice", R"({"isDebug": false, "allBuildingData": ["data/house", "data/house"]})", nullptr},
+        {"one definition, listed twice", R"({"isDebug": false, "allBuildingData": ["data/house", "data/house"]})",
+         nullptr},
         {"empty list", R"({"allBuildingData": []})", "allBuildingData"},
         {"no list", R"({"isDebug": true})", "allBuildingData"},
         {"a hole in the list", R"({"allBuildingData": ["data/house", null]})", "allBuildingData"},

@@ -47,9 +47,12 @@ struct FileKind {
 };
 std::vector<FileKind> AllKinds() {
     return {
-        {"preference", SaveLoadManager::preferenceDatafileName, [] { return SaveLoadManager::LoadPreferenceData() != nullptr; }},
-        {"economy", SaveLoadManager::economyDatafileName, [] { return SaveLoadManager::LoadEconomyDataData() != nullptr; }},
-        {"player", SaveLoadManager::playerDatafileName, [] { return SaveLoadManager::LoadPlayerDataData() != nullptr; }},
+        {"preference", SaveLoadManager::preferenceDatafileName,
+         [] { return SaveLoadManager::LoadPreferenceData() != nullptr; }},
+        {"economy", SaveLoadManager::economyDatafileName,
+         [] { return SaveLoadManager::LoadEconomyDataData() != nullptr; }},
+        {"player", SaveLoadManager::playerDatafileName,
+         [] { return SaveLoadManager::LoadPlayerDataData() != nullptr; }},
         {"meta", SaveLoadManager::gameMetaDatafileName, [] { return SaveLoadManager::LoadGameMetaData() != nullptr; }},
     };
 }
@@ -68,7 +71,8 @@ TEST(SaveFiles, NewRecordsAreWrittenByteForByte) {
     EXPECT_EQ(data.Read("/playerData.dat"), golden::Player(1));
     EXPECT_EQ(data.Read("/gameMetaData.dat"), golden::Meta(kResetDateData));
     // Only the four files: no temporary file is left behind.
-    EXPECT_EQ(data.Files(), (std::vector<std::string>{"economy.dat", "gameMetaData.dat", "playerData.dat", "preference.dat"}));
+    EXPECT_EQ(data.Files(),
+              (std::vector<std::string>{"economy.dat", "gameMetaData.dat", "playerData.dat", "preference.dat"}));
 }
 
 TEST(SaveFiles, ValueBytesAreThoseOfTheRecords) {
@@ -101,7 +105,8 @@ TEST(SaveFiles, DefaultEconomyAndChangedMapsKeepTheirCounters) {
 
 TEST(SaveFiles, RoundTripsAtTheLimits) {
     TempDataDir data;
-    for (std::int32_t v : {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, std::numeric_limits<std::int32_t>::max()}) {
+    for (std::int32_t v :
+         {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, std::numeric_limits<std::int32_t>::max()}) {
         SCOPED_TRACE(v);
         SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, v}}));
         auto economy = SaveLoadManager::LoadEconomyDataData();
@@ -167,8 +172,10 @@ TEST(SaveFiles, FilesOfAnotherWriterStillLoad) {
     TempDataDir data;
     const std::string otherModule = "Kingdoms.Game, Version=1.2.3.4, Culture=neutral, PublicKeyToken=null";
     const std::string key = "[ECONOMY_TYPE, " + otherModule + "]";
-    const std::string core = "[System.Int32, System.Private.CoreLib, Version=8.0.0.0, Culture=neutral, PublicKeyToken=7cec85d7bea7798e]";
-    const golden::EconomyNames otherNames{otherModule, "System.Collections.Generic.Dictionary`2[" + key + "," + core + "]",
+    const std::string core =
+        "[System.Int32, System.Private.CoreLib, Version=8.0.0.0, Culture=neutral, PublicKeyToken=7cec85d7bea7798e]";
+    const golden::EconomyNames otherNames{otherModule,
+                                          "System.Collections.Generic.Dictionary`2[" + key + "," + core + "]",
                                           "System.Collections.Generic.GenericEqualityComparer`1[" + key + "]",
                                           "System.Collections.Generic.KeyValuePair`2[" + key + "," + core + "][]",
                                           "System.Collections.Generic.KeyValuePair`2[" + key + "," + core + "]"};
@@ -228,10 +235,12 @@ TEST(SaveFiles, DamagedFilesLoadAsNoneAndAreKeptAside) {
     std::mt19937 rng(1234);
     TempDataDir data;
     for (const FileKind& k : AllKinds()) {
-        const Bytes8& whole = std::find_if(goldens.begin(), goldens.end(), [&](const auto& g) { return g.first == k.file; })->second;
+        const Bytes8& whole =
+            std::find_if(goldens.begin(), goldens.end(), [&](const auto& g) { return g.first == k.file; })->second;
         std::vector<std::pair<std::string, Bytes8>> damaged;
         for (std::size_t n = 0; n < whole.size(); ++n)
-            damaged.emplace_back("cut at " + std::to_string(n), Bytes8(whole.begin(), whole.begin() + static_cast<long>(n)));
+            damaged.emplace_back("cut at " + std::to_string(n),
+                                 Bytes8(whole.begin(), whole.begin() + static_cast<long>(n)));
         for (int i = 0; i < 50; ++i) {
             Bytes8 noise(1 + rng() % 400);
             for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
@@ -241,13 +250,63 @@ TEST(SaveFiles, DamagedFilesLoadAsNoneAndAreKeptAside) {
         trailing.push_back(0x0B);
         damaged.emplace_back("bytes after the end", trailing);
         // Lengths and counts far beyond the file: a library name, a member count, a class name.
-        damaged.emplace_back("huge library name", Bytes().U8({0}).I32(1).I32(-1).I32(1).I32(0).U8({0x0C}).I32(2).U8({0xFF, 0xFF, 0xFF, 0xFF, 0x07}).bytes());
-        damaged.emplace_back("length prefix of six bytes", Bytes().U8({0}).I32(1).I32(-1).I32(1).I32(0).U8({0x0C}).I32(2).U8({0x80, 0x80, 0x80, 0x80, 0x80, 0x01}).bytes());
-        damaged.emplace_back("huge member count", Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("PlayerData").I32(0x7FFFFFFF).bytes());
-        damaged.emplace_back("negative member count", Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("PlayerData").I32(-1).bytes());
-        damaged.emplace_back("huge array", Bytes(golden::Start(golden::kModule)).U8({7}).I32(1).U8({0}).I32(1).I32(0x7FFFFFFF).U8({3}).Str("T").bytes());
-        damaged.emplace_back("reference to nothing", Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("EconomyData").I32(1).Str("economyData").U8({3}).Str("M").I32(2).U8({9}).I32(99).U8({0x0B}).bytes());
-        damaged.emplace_back("unknown library", Bytes().U8({0}).I32(1).I32(-1).I32(1).I32(0).U8({5}).I32(1).Str("PlayerData").I32(1).Str("currentLevelId").U8({0}).U8({8}).I32(2).I32(1).U8({0x0B}).bytes());
+        damaged.emplace_back(
+            "huge library name",
+            Bytes().U8({0}).I32(1).I32(-1).I32(1).I32(0).U8({0x0C}).I32(2).U8({0xFF, 0xFF, 0xFF, 0xFF, 0x07}).bytes());
+        damaged.emplace_back("length prefix of six bytes", Bytes()
+                                                               .U8({0})
+                                                               .I32(1)
+                                                               .I32(-1)
+                                                               .I32(1)
+                                                               .I32(0)
+                                                               .U8({0x0C})
+                                                               .I32(2)
+                                                               .U8({0x80, 0x80, 0x80, 0x80, 0x80, 0x01})
+                                                               .bytes());
+        damaged.emplace_back(
+            "huge member count",
+            Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("PlayerData").I32(0x7FFFFFFF).bytes());
+        damaged.emplace_back("negative member count",
+                             Bytes(golden::Start(golden::kModule)).U8({5}).I32(1).Str("PlayerData").I32(-1).bytes());
+        damaged.emplace_back("huge array", Bytes(golden::Start(golden::kModule))
+                                               .U8({7})
+                                               .I32(1)
+                                               .U8({0})
+                                               .I32(1)
+                                               .I32(0x7FFFFFFF)
+                                               .U8({3})
+                                               .Str("T")
+                                               .bytes());
+        damaged.emplace_back("reference to nothing", Bytes(golden::Start(golden::kModule))
+                                                         .U8({5})
+                                                         .I32(1)
+                                                         .Str("EconomyData")
+                                                         .I32(1)
+                                                         .Str("economyData")
+                                                         .U8({3})
+                                                         .Str("M")
+                                                         .I32(2)
+                                                         .U8({9})
+                                                         .I32(99)
+                                                         .U8({0x0B})
+                                                         .bytes());
+        damaged.emplace_back("unknown library", Bytes()
+                                                    .U8({0})
+                                                    .I32(1)
+                                                    .I32(-1)
+                                                    .I32(1)
+                                                    .I32(0)
+                                                    .U8({5})
+                                                    .I32(1)
+                                                    .Str("PlayerData")
+                                                    .I32(1)
+                                                    .Str("currentLevelId")
+                                                    .U8({0})
+                                                    .U8({8})
+                                                    .I32(2)
+                                                    .I32(1)
+                                                    .U8({0x0B})
+                                                    .bytes());
         damaged.emplace_back("empty file", Bytes8{});
         Bytes8 huge = whole;
         huge.resize(200 * 1024, 0x0B);  // never read into memory whole

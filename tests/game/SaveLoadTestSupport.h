@@ -21,7 +21,8 @@ public:
         std::random_device rd;
         // Memory-backed when the system has it: saves flush to the disk, which only costs time here.
         const std::filesystem::path shm("/dev/shm");
-        const std::filesystem::path base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        const std::filesystem::path base =
+            std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
         dir_ = base / ("territory-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
         engine::Platform::SetPersistentDataPath(dir_.string());
@@ -118,7 +119,8 @@ inline EconomyNames OurNames() {
     const std::string args = "[" + key + ",[System.Int32, " + std::string(kCore) + "]]";
     return {std::string(kModule), "System.Collections.Generic.Dictionary`2" + args,
             "System.Collections.Generic.EnumEqualityComparer`1[" + key + "]",
-            "System.Collections.Generic.KeyValuePair`2" + args + "[]", "System.Collections.Generic.KeyValuePair`2" + args};
+            "System.Collections.Generic.KeyValuePair`2" + args + "[]",
+            "System.Collections.Generic.KeyValuePair`2" + args};
 }
 
 inline Bytes Start(std::string_view module) {
@@ -166,7 +168,16 @@ inline std::vector<std::uint8_t> Economy(std::vector<EconomyEntry> entries, std:
     b.U8({0x07}).I32(5).U8({0}).I32(1).I32(static_cast<std::int32_t>(entries.size())).U8({3}).Str(n.pair);
     std::int32_t id = 6;
     for (const EconomyEntry& e : entries) {
-        b.U8({0x04}).I32(-id++).Str(n.pair).I32(2).Str("key").Str("value").U8({4, 0}).Str("ECONOMY_TYPE").I32(2).U8({8});
+        b.U8({0x04})
+            .I32(-id++)
+            .Str(n.pair)
+            .I32(2)
+            .Str("key")
+            .Str("value")
+            .U8({4, 0})
+            .Str("ECONOMY_TYPE")
+            .I32(2)
+            .U8({8});
         b.U8({0x05}).I32(-id++).Str("ECONOMY_TYPE").I32(1).Str("value__").U8({0}).U8({8}).I32(2).I32(e.key);
         b.I32(e.value);
     }

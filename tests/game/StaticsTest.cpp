@@ -74,8 +74,8 @@ struct PointerFixture {
     void PressAt(float x, float y) {
         std::string error;
         ASSERT_TRUE(engine::Input::LoadScriptText(
-            R"([{"t": 0, "type": "down", "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}]",
-            "test", &error))
+            R"([{"t": 0, "type": "down", "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}]", "test",
+            &error))
             << error;
         driver.Step();
     }
@@ -104,12 +104,15 @@ TEST(StaticsPointer, PointerInScreenAndWorld) {
         SCOPED_TRACE(c.name);
         PointerFixture f;
         engine::Platform::SetKind(c.kind);
-        if (c.pointer) f.PressAt(370, 680);
-        else f.driver.Step();
+        if (c.pointer)
+            f.PressAt(370, 680);
+        else
+            f.driver.Step();
         ExpectNear(Statics::GetMousePos(), c.screen);
         // Two units above the pointer, at the offset's depth; no pointer means the screen's lower-left corner.
         const engine::Vector3 world = Statics::GetMouseWorldPos({0, 2, 0});
-        const engine::Vector3 expected = c.pointer ? engine::Vector3{2, 5, 0} : engine::Vector3{1 - 2.7f, 1 - 4.8f + 2, 0};
+        const engine::Vector3 expected =
+            c.pointer ? engine::Vector3{2, 5, 0} : engine::Vector3{1 - 2.7f, 1 - 4.8f + 2, 0};
         ExpectNear(world, expected);
         ExpectNear(Statics::GetMouseWorldPos({0.5f, 0, 3}), {expected.x + 0.5f, expected.y - 2, 3});
     }
