@@ -227,10 +227,12 @@ TEST(AudioSoundTable, TheLastRowOfASoundWins) {
             EXPECT_EQ(shots[0].clip, p.clip);
             EXPECT_FLOAT_EQ(shots[0].volume, p.volume);
         }
-        // The table holds copies of the rows: it does not depend on the manager's own list.
-        f.manager->SetSoundAudioClipPairs({});
-        if (!c.expected.empty() && c.expected[0].clip)
-            EXPECT_EQ(AudioManager::SoundTable().at(c.expected[0].sound).audioClip->name(), c.expected[0].clip);
+        // The table holds copies of the rows: they outlive the manager that filled it.
+        engine::DestroyImmediate(f.manager->gameObject());
+        const auto& kept = AudioManager::SoundTable().at(c.expected[0].sound);
+        ASSERT_TRUE(kept.audioClip);
+        EXPECT_EQ(kept.audioClip->name(), c.expected[0].clip);
+        EXPECT_FLOAT_EQ(kept.volumeRange, c.expected[0].volume);
     }
 }
 
