@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/Guard.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Time.h"
@@ -90,6 +91,7 @@ void Application::ResetAll() {
     World::Reset();
     for (EngineSystem* s : std::vector(systems())) s->Reset();
     Time::Reset();
+    ResetFaultCount();
     accumulator = 0;
     quitRequested_ = false;
     targetFrameRate_ = -1;

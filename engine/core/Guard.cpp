@@ -11,6 +11,7 @@ int faults = 0;
 }
 
 int FaultCount() { return faults; }
+void ResetFaultCount() { faults = 0; }
 
 void detail::ReportFault(std::string_view what, const Component* c, const char* message) {
     ++faults;

@@ -39,5 +39,7 @@ bool Guarded(const Component& c, std::string_view what, F&& call) {
 
 // Faults caught since start (tests and the headless summary read it).
 int FaultCount();
+// Back to zero: a fresh world (Application::ResetAll) starts counting anew.
+void ResetFaultCount();
 
 }  // namespace engine
