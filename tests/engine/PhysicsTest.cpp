@@ -385,6 +385,27 @@ TEST(PhysicsBodies, MovePositionVelocityAndStaticBodies) {
     EXPECT_EQ(rb.position(), Vector2(3, 3));
 }
 
+TEST(PhysicsBodies, AMoveAskedInFixedUpdateIsAppliedAndSeenInThatStep) {
+    struct Walker : Component {
+        void FixedUpdate() override {
+            const Vector3 p = transform().position();
+            GetComponent<Rigidbody2D>()->MovePosition({p.x + 1, p.y});
+            seenX = p.x;
+        }
+        float seenX = -1;
+    };
+    PhysicsFixture f;
+    f.Box("cell", {2, 0});
+    GameObject& troop = f.Troop("troop", {0, 0});
+    Walker& walker = troop.AddComponent<Walker>();
+    f.Step();
+    EXPECT_EQ(walker.seenX, 0);
+    EXPECT_EQ(troop.transform().position().x, 1);
+    EXPECT_TRUE(TakeJournal().empty());
+    f.Step();  // moved onto the cell by this step's own move
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+}
+
 TEST(PhysicsQueries, OverlapPointHonoursTheLayerMask) {
     PhysicsFixture f;
     GameObject& low = f.Box("low", {0, 0}, {2, 2});
