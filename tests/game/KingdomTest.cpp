@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+
 #include "tests/game/GridBoardFixture.h"
 
 using engine::Ref;
@@ -77,4 +83,39 @@ TEST(KingdomCells, OwnershipProblemNamesAMismatch) {
     EXPECT_EQ(blue.OwnershipProblem(), "");
     cell.owner = red;  // as a hand-edited level might store it
     EXPECT_NE(blue.OwnershipProblem().find("Cell_0_0"), std::string::npos) << blue.OwnershipProblem();
+}
+
+TEST(KingdomCells, ALevelWhoseTwoSidesDisagreeIsReportedAsBadContent) {
+    struct Case {
+        const char* name;
+        const char* cellOwner;
+        const char* listed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"listed but owned by none", "null", R"(["@c0"])", "whose owner is none"},
+        {"owned but not listed", R"("@blue")", "[]", "does not list it"},
+        {"listed twice", R"("@blue")", R"(["@c0", "@c0"])", "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardFixture board;
+        const auto dir = std::filesystem::temp_directory_path() / "kingdom_content_test";
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "level.json") << R"({"objects": [
+            {"name": "Blue", "id": "blue", "components": [{"type": "Kingdom", "settings": {"ownedCells": )"
+                                          << c.listed << R"(}}]},
+            {"name": "Cell_0_0", "id": "c0", "components": [
+                {"type": "SpriteRenderer"},
+                {"type": "GridCellComponent", "settings": {"owner": )"
+                                          << c.cellOwner << R"(}}]}]})";
+        std::vector<std::string> lines;
+        auto old = engine::Log::SetSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
+        engine::Content::LoadSceneFile((dir / "level.json").string(), engine::SceneManager::GetActiveScene());
+        engine::Log::SetSink(old);
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("field \"ownedCells\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
+    }
 }

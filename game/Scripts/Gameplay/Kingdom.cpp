@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/content/ContentError.h"
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
@@ -57,7 +59,16 @@ std::string Kingdom::OwnershipProblem() const {
             ownedCells.begin() + static_cast<std::ptrdiff_t>(i))
             return "ownedCells lists '" + cell->name() + "' twice";
     }
+    for (const auto& cell : engine::SceneManager::FindObjectsOfType<GridCellComponent>(true))
+        if (cell->owner == Ref<Kingdom>(const_cast<Kingdom*>(this)) &&
+            std::find(ownedCells.begin(), ownedCells.end(), cell) == ownedCells.end())
+            return "'" + cell->name() + "' names this kingdom as its owner but ownedCells does not list it";
     return {};
+}
+
+void Kingdom::Awake() {
+    if (std::string problem = OwnershipProblem(); !problem.empty())
+        throw engine::ContentError(engine::ContentError::Format("", name(), "Kingdom", "ownedCells", problem));
 }
 
 void Kingdom::Reflect(engine::Reflector& r) {

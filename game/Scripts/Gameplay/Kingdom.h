@@ -30,9 +30,12 @@ public:
     engine::Ref<::Castle> Castle() const { return castle; }
 
     void Reflect(engine::Reflector& r) override;
-    // Content check after loading: what is wrong with the owned-cell list (a cell listed twice, or listed here but
-    // owned by another kingdom or none), or an empty string.
+    // Content check after loading: what is wrong between the owned-cell list and the cells' owners (a cell listed
+    // twice, listed here but owned by another kingdom or none, or owned by this kingdom but not listed), or "".
     std::string OwnershipProblem() const;
+
+    // Refuses a level whose two sides of ownership disagree (OwnershipProblem), as a content error.
+    void Awake() override;
 
     // settings (content)
     engine::Ref<engine::Transform> cellBaseParent;
