@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "engine/ui/Canvas.h"
 
 #include <cmath>
@@ -74,6 +75,17 @@ void Canvas::PlaceOnScreen() {
         rt->ApplyLayout();
     }
 }
+
+namespace {
+std::vector<Canvas*>& registry() {
+    static std::vector<Canvas*> v;
+    return v;
+}
+}  // namespace
+
+Canvas::Canvas() { registry().push_back(this); }
+Canvas::~Canvas() { std::erase(registry(), this); }
+const std::vector<Canvas*>& Canvas::All() { return registry(); }
 
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();

@@ -2,6 +2,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <vector>
+
 namespace engine {
 
 class Camera;
@@ -39,6 +41,11 @@ public:
     // Places a root canvas over the screen (its transform and rect); the UI calls it every frame.
     void PlaceOnScreen();
 
+    // Every live canvas, in creation order: the UI walks these instead of the whole scene each frame.
+    static const std::vector<Canvas*>& All();
+
+    Canvas();
+    ~Canvas() override;
     void Awake() override;
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "Canvas"; }

@@ -34,18 +34,28 @@ std::shared_ptr<UiPainter> painterOverride;
 
 // The canvases that draw in their own place, in draw order (sorting order, then hierarchy order).
 std::vector<Canvas*> SortedCanvases() {
-    std::vector<Canvas*> out;
-    auto visit = [&](auto&& self, Transform& t) -> void {
-        if (!t.IsAlive() || !t.gameObject().activeSelf()) return;
-        if (auto c = t.gameObject().GetComponent<Canvas>(); c && c->enabled() && c->sortsOnItsOwn())
-            out.push_back(c.Get());
-        for (Transform* child : t.children()) self(self, *child);
+    // Ties in sortingOrder keep scene order: roots by creation, then sibling order down the tree.
+    struct Keyed {
+        Canvas* canvas;
+        std::vector<std::size_t> path;
     };
-    for (Scene* s : SceneManager::LoadedScenes())
-        for (GameObject* root : s->GetRootGameObjects())
-            if (root && root->IsAlive()) visit(visit, root->transform());
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Keyed> keyed;
+    for (Canvas* c : Canvas::All()) {
+        if (!c->IsAlive() || !c->enabled() || !c->gameObject().activeInHierarchy() || !c->sortsOnItsOwn()) continue;
+        Keyed k{c, {}};
+        const Transform* t = &c->transform();
+        for (; t->parent(); t = t->parent()) k.path.push_back(t->GetSiblingIndex());
+        k.path.push_back(static_cast<std::size_t>(t->gameObject().GetInstanceID()));
+        std::reverse(k.path.begin(), k.path.end());
+        keyed.push_back(std::move(k));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+        return a.path < b.path;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(keyed.size());
+    for (const Keyed& k : keyed) out.push_back(k.canvas);
     return out;
 }
 
