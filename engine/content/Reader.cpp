@@ -305,6 +305,7 @@ public:
             std::vector<GameObject*> roots;
             if (singleRoot) {
                 if (!objects.is_object()) throw ContentError(opt_.file + ": expected one object (the template's root)");
+                if (HasParentKey(objects)) throw ContentError(opt_.file + ": a template's root cannot name a parent");
                 roots.push_back(&CreateObject(objects, parent, "", true));
             } else {
                 if (!objects.is_array()) throw ContentError(opt_.file + ": \"objects\" must be a list");

@@ -409,6 +409,12 @@ TEST_F(ContentFixture, WrittenSceneReadsBackTheSame) {
     ASSERT_EQ(parsed["texts"].size(), 1u);
     EXPECT_EQ(parsed["texts"][0]["text"], "Score 3");
     EXPECT_EQ(parsed["texts"][0]["object"], "Ui");
+
+    // A dump's scene reads back as a scene file (its runtime records are ignored).
+    Write("scenes/dumped.json", nlohmann::json{{"objects", parsed["scenes"][0]["objects"]}}.dump());
+    SceneManager::CreateEmptyScene("dumped");
+    Load("scenes/dumped.json");
+    EXPECT_EQ(Content::WriteScene(SceneManager::GetActiveScene()), first);
 }
 
 TEST_F(ContentFixture, ControlBindingRunsEveryCallThroughTheGuard) {
