@@ -20,6 +20,8 @@ public:
     bool emitting = true;
     int sortingOrder = 40;
 
+    TrailRenderer() { WantRenderTick(); }
+
     // Forgets every point (a pooled projectile reused elsewhere draws no streak across the board).
     void Clear();
     int positionCount() const { return static_cast<int>(points_.size()); }

@@ -18,20 +18,28 @@ std::unordered_set<WorldDrawable*>& drawables() {
     static auto* s = new std::unordered_set<WorldDrawable*>;  // outlives components destroyed at exit
     return *s;
 }
+std::unordered_set<WorldDrawable*>& tickers() {
+    static auto* s = new std::unordered_set<WorldDrawable*>;
+    return *s;
+}
 std::uint64_t nextSequence = 0;
 }  // namespace
 
 WorldDrawable::WorldDrawable() : sequence_(++nextSequence) { drawables().insert(this); }
-WorldDrawable::~WorldDrawable() { drawables().erase(this); }
+WorldDrawable::~WorldDrawable() {
+    drawables().erase(this);
+    tickers().erase(this);
+}
+void WorldDrawable::WantRenderTick() { tickers().insert(this); }
 
 void sdl::TickDrawables() {
     std::vector<WorldDrawable*> active;
-    for (WorldDrawable* d : drawables()) {
+    for (WorldDrawable* d : tickers()) {
         auto* c = dynamic_cast<Component*>(d);
         if (c && c->IsAlive() && c->isActiveAndEnabled()) active.push_back(d);
     }
     for (WorldDrawable* d : active)
-        if (drawables().count(d)) Guarded(*dynamic_cast<Component*>(d), "render", [&] { d->RenderTick(); });
+        if (tickers().count(d)) Guarded(*dynamic_cast<Component*>(d), "render", [&] { d->RenderTick(); });
 }
 
 namespace detail {

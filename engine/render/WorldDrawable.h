@@ -20,6 +20,11 @@ public:
     virtual void RenderTick() {}
     std::uint64_t drawSequence() const { return sequence_; }
 
+protected:
+    // Only drawables that ask for it get RenderTick, so the render phase of a headless run costs nothing
+    // for the thousands of plain sprites.
+    void WantRenderTick();
+
 private:
     std::uint64_t sequence_;
 };
