@@ -15,8 +15,11 @@ class Rigidbody2D;
 // least one of them belongs to a moving body (a Kinematic or Dynamic Rigidbody2D on its object or a parent)
 // and they do not belong to the same body. Every component of each object gets OnTriggerEnter2D once when a
 // contact begins, OnTriggerStay2D at every later physics step while it lasts, and OnTriggerExit2D when the
-// shapes part or a side is disabled, deactivated or destroyed. Disabled components receive these calls too;
-// components of inactive or destroyed objects do not.
+// shapes part (at a step) or a side leaves: disabled, deactivated or destroyed, at once, inside the leaving
+// collider's OnDisable, sent to the objects still active (an object torn down with its collider gets none).
+// Within a step the calls go in collider id order: all enters, then all stays, then all exits. Disabled
+// components receive these calls too, as in the engine we mirror; components of inactive or destroyed objects,
+// and components not yet awake, do not.
 class Collider2D : public Component {
 public:
     bool isTrigger = false;
