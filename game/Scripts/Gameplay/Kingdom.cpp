@@ -6,10 +6,16 @@
 #include "engine/content/ContentError.h"
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "game/Scripts/Gameplay/AIAgentDataSO.h"
+#include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
+#include "game/Scripts/Gameplay/Buildings/Castle.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
+#include "game/Scripts/Object Pooling/ObjectPool.h"
 
 using engine::Ref;
 
@@ -78,5 +84,46 @@ void Kingdom::Reflect(engine::Reflector& r) {
     r.Field("troopColor", troopColor);
     r.Field("isPlayerKingdom", isPlayerKingdom);
     r.Field("troopSpawner", troopSpawner);
+    r.Field("castle", castle);
     r.Field("ownedCells", ownedCells);
+    r.Field("aiAgentData", aiAgentData);
+}
+
+void Kingdom::Start() { deployTime = aiAgentData ? aiAgentData->GetDeployTime() : 0; }
+
+void Kingdom::Update() {
+    if (isPlayerKingdom || !aiAgentData) return;
+    currentDeployTime += engine::Time::deltaTime();
+    if (currentDeployTime < deployTime) return;
+    deployTime = aiAgentData->GetDeployTime();
+    currentDeployTime = 0;
+    DeployBuilding();
+}
+
+void Kingdom::DeployBuilding() {
+    const auto& sequence = aiAgentData->BuildingSequence();
+    if (sequence.empty()) return;  // an empty build order deploys nothing
+    if (currentBuildingIndex < 0 || currentBuildingIndex >= static_cast<int>(sequence.size())) currentBuildingIndex = 0;
+    const std::shared_ptr<BuildingDataSO> data = sequence[static_cast<std::size_t>(currentBuildingIndex)];
+    currentBuildingIndex = (currentBuildingIndex + 1) % static_cast<int>(sequence.size());
+    if (!data) return;  // content refuses it; a build order made in code may still hold a gap
+    Ref<engine::GameObject> go = ObjectPool::instance()->GetObject(data->BuildingPrefab(), false, {0, 0, 0}, 0);
+    Ref<GridCellComponent> cell = GetRandomFreeCell();
+    if (!cell) {
+        ObjectPool::instance()->ReturnToPool(go, 0, {});
+        return;
+    }
+    go->transform().SetPosition(cell->transform().position());
+    go->transform().SetRotationZ(0);
+    go->SetActive(true);
+    go->GetComponent<Building>()->OnBuildingPlacedByAI(Ref<Kingdom>(this), cell);
+}
+
+Ref<GridCellComponent> Kingdom::GetRandomFreeCell() const {
+    const Ref<Kingdom> self(const_cast<Kingdom*>(this));
+    std::vector<Ref<GridCellComponent>> candidates;
+    for (const auto& cell : ownedCells)
+        if (cell && cell->IsBuildingPlaceableByAI(self)) candidates.push_back(cell);
+    if (candidates.empty()) return {};
+    return candidates[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
 }

@@ -36,6 +36,9 @@ public:
 
     // Refuses a level whose two sides of ownership disagree (OwnershipProblem), as a content error.
     void Awake() override;
+    // The computer's deployment: the first interval, then a building from the build order whenever it has run.
+    void Start() override;
+    void Update() override;
 
     // settings (content)
     engine::Ref<engine::Transform> cellBaseParent;
@@ -56,4 +59,8 @@ public:
     float deployTime = 0;
     float currentDeployTime = 0;
     int currentBuildingIndex = 0;
+
+private:
+    void DeployBuilding();
+    engine::Ref<GridCellComponent> GetRandomFreeCell() const;
 };

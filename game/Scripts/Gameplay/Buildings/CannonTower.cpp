@@ -1,0 +1,177 @@
+#include "game/Scripts/Gameplay/Buildings/CannonTower.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/content/TemplateAsset.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Physics2D.h"
+#include "engine/render/Gizmos.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/tween/Tweens.h"
+#include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
+#include "game/Scripts/Gameplay/Kingdom.h"
+#include "game/Scripts/Object Pooling/ObjectPool.h"
+
+using engine::Ref;
+using engine::Vector3;
+
+ENGINE_REGISTER_COMPONENT(CannonTower);
+
+namespace {
+float PlaneDistance(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Whether the root object of a template carries a component registered under one of the names (or derived
+// from one of them).
+bool RootCarries(const engine::Template& t, std::initializer_list<const char*> typeNames) {
+    const nlohmann::json& root = t.asset()->root;
+    const auto components = root.find("components");
+    if (components == root.end() || !components->is_array()) return false;
+    const engine::Registry& registry = engine::Registry::Instance();
+    for (const nlohmann::json& c : *components) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
+        const auto* entry = registry.FindComponent(c["type"].get<std::string>());
+        if (!entry) continue;
+        const auto probe = entry->make();
+        for (const char* name : typeNames) {
+            const auto* wanted = registry.FindComponent(name);
+            if (wanted && wanted->isInstance(*probe)) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void CannonTower::Start() {
+    Building::Start();
+    currentCoolDown = attackCooldown;
+}
+
+void CannonTower::OnBuildingPlaced(Ref<Kingdom> newOwner, Ref<GridCellComponent> gridCell) {
+    Building::OnBuildingPlaced(newOwner, gridCell);
+    if (hitRange) hitRange->SetActive(false);
+}
+
+// A tower the player once dragged and sent back waits in the pool with its marker on; when the computer takes
+// that copy, nothing else would hide the marker again.
+void CannonTower::OnBuildingActivated() {
+    Building::OnBuildingActivated();
+    if (hitRange) hitRange->SetActive(false);
+}
+
+void CannonTower::Update() {
+    Building::Update();
+    if (isBeingPlaced && hitRange) hitRange->SetActive(true);
+    if (!isActive) return;
+    currentWaitTime += engine::Time::deltaTime();
+    if (currentWaitTime >= currentCoolDown) {
+        currentWaitTime = 0;
+        DetectGrids();
+    }
+}
+
+void CannonTower::DetectGrids() {
+    detectedGrids.clear();
+    const Vector3 p = transform().position();
+    for (const Ref<engine::Collider2D>& collider : engine::Physics2D::OverlapCircleAll({p.x, p.y}, attackRange)) {
+        if (!collider) continue;
+        Ref<GridCellComponent> cell = collider->gameObject().GetComponent<GridCellComponent>();
+        if (!cell || cell->Owner() == owner || cell->Unusable() ||
+            cell->ObstacleType() == ::ObstacleType::Unbreakable)
+            continue;
+        detectedGrids.push_back(cell);
+    }
+    AttackTargets();
+}
+
+const std::vector<Ref<GridCellComponent>>& CannonTower::GetClosestTargets(int count) {
+    const Vector3 from = transform().position();
+    std::erase_if(detectedGrids, [](const Ref<GridCellComponent>& c) { return !c; });
+    std::sort(detectedGrids.begin(), detectedGrids.end(), [&](const auto& a, const auto& b) {
+        return PlaneDistance(from, a->transform().position()) < PlaneDistance(from, b->transform().position());
+    });
+    for (const Ref<GridCellComponent>& cell : detectedGrids) {
+        if (static_cast<int>(selectedTargets.size()) >= count) break;
+        if (std::find(selectedTargets.begin(), selectedTargets.end(), cell) != selectedTargets.end()) continue;
+        selectedTargets.push_back(cell);
+    }
+    return selectedTargets;
+}
+
+void CannonTower::AttackTargets() {
+    const std::vector<Ref<GridCellComponent>> targets = GetClosestTargets(targetCount);
+    if (targets.empty()) return;
+    if (fireEffect) fireEffect->Play();
+    for (const Ref<GridCellComponent>& target : targets) {
+        if (!target || target->Owner() == owner) continue;
+        Ref<engine::GameObject> projectile =
+            ObjectPool::instance()->GetObject(projectilePrefab, true, firePoint->position(), 0);
+        OnProjectileSpawned(projectile, target);
+    }
+    selectedTargets.clear();
+}
+
+void CannonTower::OnProjectileSpawned(Ref<engine::GameObject> projectileObject, Ref<GridCellComponent> target) {
+    const Vector3 end = target->transform().position();
+    // Content refuses a speed of 0 or less; a tower set up in code with one lands its shot at once.
+    const float flightTime = projectileSpeed > 0 ? PlaneDistance(firePoint->position(), end) / projectileSpeed : 0;
+    currentCoolDown = attackCooldown + flightTime + 0.1f;
+    Ref<CannonTower> self(this);
+    engine::Tweens::Move(projectileObject->transform(), end, flightTime)
+        .SetEase(engine::Ease::Linear)
+        .OnComplete([self, projectileObject, target] {
+            if (self) self->OnProjectileHit(target);
+            ObjectPool::instance()->ReturnToPool(projectileObject, 0, {});
+        });
+}
+
+void CannonTower::OnProjectileHit(Ref<GridCellComponent> gridCellComponent) {
+    if (!gridCellComponent) return;  // its board went away while the shot was in the air
+    gridCellComponent->OnCellTouched(owner);
+    if (hitEffect)
+        ObjectPool::instance()->GetObject(hitEffect, true, gridCellComponent->transform().position(), 0);
+}
+
+void CannonTower::OnDrawGizmos() {
+    engine::Gizmos::color = {1, 0, 0, 1};
+    engine::Gizmos::DrawWireSphere(transform().position(), attackRange);
+}
+
+std::string CannonTower::ContentProblem() const {
+    if (!(projectileSpeed > 0))
+        return "field \"projectileSpeed\": out-of-range value " + std::to_string(projectileSpeed) +
+               ": a projectile needs a speed above 0";
+    if (!projectilePrefab) return "field \"projectilePrefab\": missing projectile template";
+    if (!RootCarries(projectilePrefab, {"Projectile"}))
+        return "field \"projectilePrefab\": template \"" + projectilePrefab.id() + "\" carries no Projectile";
+    if (!firePoint) return "field \"firePoint\": missing fire point";
+    if (!hitRange) return "field \"hitRange\": missing range marker";
+    if (!hitEffect) return "field \"hitEffect\": missing hit effect template";
+    if (!RootCarries(hitEffect, {"ParticleSystem"}))
+        return "field \"hitEffect\": template \"" + hitEffect.id() + "\" carries no ParticleSystem";
+    if (!RootCarries(hitEffect, {"DisposableParticles"}))
+        return "field \"hitEffect\": template \"" + hitEffect.id() +
+               "\" carries no DisposableParticles: its copies would never go back to the pool";
+    return {};
+}
+
+void CannonTower::Reflect(engine::Reflector& r) {
+    Building::Reflect(r);
+    r.Field("attackRange", attackRange);
+    r.Field("attackCooldown", attackCooldown);
+    r.Field("targetCount", targetCount);
+    r.Field("projectileSpeed", projectileSpeed);
+    r.Field("projectilePrefab", projectilePrefab);
+    r.Field("firePoint", firePoint);
+    r.Field("fireEffect", fireEffect);
+    r.Field("hitEffect", hitEffect);
+    r.Field("hitRange", hitRange);
+}

@@ -1,0 +1,41 @@
+#include "game/Scripts/Gameplay/Buildings/Castle.h"
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/Scripts/Gameplay/Troop/Troop.h"
+
+using engine::Ref;
+
+ENGINE_REGISTER_COMPONENT(Castle);
+
+void Castle::Start() {
+    Building::Start();
+    // A castle bought or deployed (isCastle off) was made active by its placement, before this first frame.
+    if (isCastle) isActive = true;
+}
+
+void Castle::OnTriggerEnter2D(engine::Collider2D& collision) {
+    Ref<Troop> troop = collision.gameObject().GetComponent<Troop>();
+    if (!troop || !isActive) return;
+    if (troop->IsInit()) {
+        troop->SetIsInit(false);
+        return;
+    }
+    CoffeeShop::OnTriggerEnter2D(collision);
+}
+
+// A template for the shop or a build order: with isCastle on, the castle would be active from its first frame,
+// and the release of an active building does nothing.
+std::string Castle::ContentProblem() const {
+    if (isCastle) return "its castle has \"isCastle\" on: it would activate itself and could never be placed";
+    return CoffeeShop::ContentProblem();
+}
+
+void Castle::Reflect(engine::Reflector& r) {
+    CoffeeShop::Reflect(r);
+    r.Field("castleSprite", castleSprite);
+    r.Field("isCastle", isCastle);
+}
