@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/World.h"
+
+#include <type_traits>
 #include "engine/content/DataAsset.h"
 
 namespace engine {
@@ -89,6 +92,29 @@ public:
 
     static Registry& Instance();
 
+    // The per-frame entry points T (or a base between it and Component) overrides; an entry point it hides
+    // from us counts as overridden.
+    template <class T>
+    static unsigned CallbackMaskOf() {
+        unsigned m = 0;
+        if constexpr (requires { &T::Update; }) {
+            if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= World::kUpdate;
+        } else {
+            m |= World::kUpdate;
+        }
+        if constexpr (requires { &T::FixedUpdate; }) {
+            if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= World::kFixedUpdate;
+        } else {
+            m |= World::kFixedUpdate;
+        }
+        if constexpr (requires { &T::LateUpdate; }) {
+            if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= World::kLateUpdate;
+        } else {
+            m |= World::kLateUpdate;
+        }
+        return m;
+    }
+
     template <class T>
     ComponentBuilder<T> RegisterComponent(std::string name) {
         auto& e = components_[name];
@@ -97,6 +123,7 @@ public:
         e.make = [] { return std::make_unique<T>(); };
         e.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         byType_[e.type] = &e;
+        World::SetCallbackMask(typeid(T), CallbackMaskOf<T>());
         return ComponentBuilder<T>(e);
     }
     template <class T>

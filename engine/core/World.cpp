@@ -1,6 +1,8 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -19,6 +21,8 @@ struct State {
     std::vector<Component*> pendingCreation;  // attached inside a batch, not yet awoken
     std::vector<Component*> startQueue;
     std::vector<Component*> live;  // every awoken component, in creation order
+    std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
+    std::unordered_map<std::type_index, unsigned> masks;
     struct Timed {
         GameObject* go;
         LifeToken life;
@@ -44,11 +48,15 @@ void QueueStart(Component& c) {
 
 void AwakeAndEnable(Component& c);
 
+unsigned MaskOf(const Component& c) {
+    auto it = S().masks.find(std::type_index(typeid(c)));
+    return it == S().masks.end() ? World::kAll : it->second;
+}
+
 template <class Fn>
-void ForLive(Fn&& fn) {
+void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
     // (their Start comes first, next frame), and dead ones are skipped.
-    auto& live = S().live;
     const std::size_t n = live.size();
     for (std::size_t i = 0; i < n && i < live.size(); ++i) {
         Component* c = live[i];
@@ -71,6 +79,10 @@ void AwakeAndEnable(Component& c) {
     if (!ComponentAccess::awoken(c)) {
         ComponentAccess::awoken(c) = true;
         S().live.push_back(&c);
+        const unsigned mask = MaskOf(c);
+        if (mask & World::kUpdate) S().updates.push_back(&c);
+        if (mask & World::kFixedUpdate) S().fixedUpdates.push_back(&c);
+        if (mask & World::kLateUpdate) S().lateUpdates.push_back(&c);
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -137,13 +149,13 @@ void World::RunStarts() {
 }
 
 void World::RunFixedUpdates() {
-    ForLive([](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+    ForLive(S().fixedUpdates, [](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
 }
 void World::RunUpdates() {
-    ForLive([](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
+    ForLive(S().updates, [](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
 }
 void World::RunLateUpdates() {
-    ForLive([](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
+    ForLive(S().lateUpdates, [](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
 }
 
 void World::DrawGizmos() {
@@ -261,7 +273,8 @@ void World::RunDeferredDestruction() {
     }
     for (auto& t : later) S().destroyObjects.push_back(t);
     if (S().liveDirty) {
-        std::erase_if(S().live, [](Component* c) { return !c->IsAlive(); });
+        for (auto* list : {&S().live, &S().updates, &S().fixedUpdates, &S().lateUpdates})
+            std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
         std::erase_if(S().startQueue, [](Component* c) { return !c->IsAlive(); });
         S().liveDirty = false;
     }
@@ -273,6 +286,8 @@ void World::RunDeferredDestruction() {
     S().graveObjects.clear();
 }
 
+void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
+
 std::size_t World::LiveComponentCount() {
     return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));
 }
@@ -281,6 +296,9 @@ void World::Reset() {
     S().pendingCreation.clear();
     S().startQueue.clear();
     S().live.clear();
+    S().updates.clear();
+    S().fixedUpdates.clear();
+    S().lateUpdates.clear();
     S().destroyObjects.clear();
     S().destroyComponents.clear();
     S().graveComponents.clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
@@ -35,6 +36,11 @@ public:
     static void Bury(std::unique_ptr<GameObject> go);
     static void Bury(std::unique_ptr<Component> c);
     static std::size_t LiveComponentCount();
+
+    // Which per-frame entry points a component type overrides (bits of Callback). Types that never say are
+    // called for all of them; the registry tells for every registered type, so the frame loop skips the rest.
+    enum Callback : unsigned { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAll = 7 };
+    static void SetCallbackMask(const std::type_info& type, unsigned mask);
     static void Reset();
 };
 

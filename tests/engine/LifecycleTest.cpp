@@ -154,3 +154,29 @@ TEST(Events, SubscribeAndUnsubscribeDuringDispatch) {
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(ev.HasListeners());
 }
+
+#include "engine/content/Registry.h"
+
+namespace {
+class Quiet : public Component {};
+class CountsToo : public Counter {};
+class HidesIt : public Component {
+    void LateUpdate() override {}
+};
+}  // namespace
+
+TEST(Lifecycle, RegistrySkipsEntryPointsATypeDoesNotOverride) {
+    EXPECT_EQ(Registry::CallbackMaskOf<Quiet>(), 0u);
+    EXPECT_EQ(Registry::CallbackMaskOf<Counter>(), unsigned{World::kUpdate});
+    EXPECT_EQ(Registry::CallbackMaskOf<CountsToo>(), unsigned{World::kUpdate}) << "inherited override counts";
+    EXPECT_NE(Registry::CallbackMaskOf<HidesIt>() & World::kLateUpdate, 0u) << "a private override still runs";
+
+    FrameDriver driver;
+    World::SetCallbackMask(typeid(Counter), 0);  // as if the type said it has no Update
+    auto& skipped = CreateGameObject("a").AddComponent<Counter>();
+    World::SetCallbackMask(typeid(Counter), World::kUpdate);
+    auto& called = CreateGameObject("b").AddComponent<Counter>();
+    driver.Step(2);
+    EXPECT_EQ(skipped.updates, 0);
+    EXPECT_EQ(called.updates, 2);
+}
