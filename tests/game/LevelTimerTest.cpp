@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 #include "game/Scripts/Gameplay/LevelController.h"
+#include "game/Scripts/UI/GameSceneUiController.h"
+#include "game/Scripts/UI/Popup/LevelOverPopup.h"
+#include "game/Scripts/UI/UiManager.h"
 #include "tests/game/GridBoardFixture.h"
 
 using engine::Ref;
@@ -92,4 +97,28 @@ TEST(LevelRanking, PlayerFirstOnATieWhenListedFirst) {
     f.KingdomWithCells("Blue", 3, true);
     f.KingdomWithCells("Red", 3);
     EXPECT_EQ(LevelController::ResultTitle(LevelController::RankKingdoms(f.level->kingdoms)), "YOU WIN!");
+}
+
+TEST(LevelResultPopup, OpensOnceWhenTheSceneControllerIsThereRetryingUntilThen) {
+    LevelFixture f;
+    f.level->levelDuration = 0;
+    f.KingdomWithCells("Blue", 2, true);
+    testing::internal::CaptureStdout();
+    f.driver.Step(3);  // time is up, but the game scene's interface is not there yet
+    auto& managerObject = engine::CreateGameObject("UiManager");
+    UiManager& manager = managerObject.AddComponent<UiManager>();
+    EXPECT_FALSE(manager.IsOverlayUiActive());
+
+    auto& popupObject = engine::CreateGameObject("LevelOverPopup");
+    auto& popup = popupObject.AddComponent<LevelOverPopup>();
+    popup.canvasGroup = popupObject.AddComponent<engine::CanvasGroup>();
+    popup.bg = engine::CreateGameObject("Bg", &popupObject.transform()).AddComponent<engine::RectTransform>();
+    auto& controller = engine::CreateGameObject("GameSceneUi").AddComponent<GameSceneUiController>();
+    controller.levelOverPopup = popup;
+    f.driver.Step();  // the controller attaches itself on its first frame; the same frame's retry opens the popup
+    ASSERT_EQ(manager.OverlayStack().size(), 1u);
+    f.driver.Step(5);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.OverlayStack().size(), 1u) << "opened once";
+    EXPECT_EQ(f.levelEnds, 9);
 }
