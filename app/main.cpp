@@ -324,9 +324,16 @@ int Play(Options& o) {
         const long total = o.frames ? *o.frames
                            : o.seconds ? static_cast<long>(std::ceil(*o.seconds / kHeadlessStep - 1e-6))
                                        : static_cast<long>(kDefaultHeadlessSeconds / kHeadlessStep);
+        // Real sound output plays by the wall clock: a headless run with it keeps to real time so the mix
+        // (SDL's disk driver, say) records the whole run.
+        const bool paced = audio == "sdl";
+        const auto begin = std::chrono::steady_clock::now();
         for (; frames < total && !Application::quitRequested(); ++frames) {
             Application::Step(static_cast<float>(kHeadlessStep));
             TakeDue(o, (frames + 1) * kHeadlessStep);
+            if (paced)
+                std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>((frames + 1) * kHeadlessStep)));
         }
     } else {
         using clock = std::chrono::steady_clock;
