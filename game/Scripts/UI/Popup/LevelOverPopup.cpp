@@ -23,14 +23,14 @@ using engine::Ref;
 ENGINE_REGISTER_COMPONENT(LevelOverPopup).Method("RestartButtonClicked", &LevelOverPopup::RestartButtonClicked);
 
 namespace {
-// The sprite the kingdom's castle shows now; none (and one log line) when the level gives it no castle picture.
-std::shared_ptr<engine::Sprite> CastleSpriteOf(const Kingdom& kingdom) {
+// The renderer of the kingdom's castle; none (and one log line) when the level gives it no castle picture.
+Ref<engine::SpriteRenderer> CastleRendererOf(const Kingdom& kingdom) {
 #ifdef LEVEL_OVER_HAS_CASTLE
     const Ref<Castle> castle = kingdom.Castle();
-    if (castle && castle->CastleSprite) return castle->CastleSprite->sprite;
+    if (castle && castle->CastleSprite()) return castle->CastleSprite();
 #endif
     engine::Log::Error("LevelOverPopup: kingdom \"" + kingdom.displayName + "\" has no castle sprite to show");
-    return nullptr;
+    return {};
 }
 }  // namespace
 
@@ -47,7 +47,13 @@ void LevelOverPopup::SetKingdoms(const std::vector<std::pair<Ref<Kingdom>, int>>
             continue;
         }
         const Kingdom& kingdom = *kingdoms[i].first;
-        if (row.castleImg) row.castleImg->sprite = CastleSpriteOf(kingdom);
+        if (row.castleImg) {
+            // Castles share one sprite tinted per kingdom, so the row takes the tint too: rows of one white castle
+            // would not tell the kingdoms apart.
+            const Ref<engine::SpriteRenderer> castle = CastleRendererOf(kingdom);
+            row.castleImg->sprite = castle ? castle->sprite : nullptr;
+            if (castle) row.castleImg->color = castle->color;
+        }
         row.resultHolder->localScale = {0, 0, 0};
         row.resultHolder->gameObject().SetActive(true);
         if (i != 0) continue;
