@@ -1,20 +1,40 @@
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/content/TemplateAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
+#include "game/Scripts/Audio Manager/AudioManager.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
+#include "game/Scripts/Gameplay/InGameShop/BuildingCard.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
+#include "game/Scripts/Object Pooling/ObjectPool.h"
+#include "game/Scripts/Utility/Statics.h"
 
 using engine::Ref;
+using engine::Vector3;
 
 ENGINE_REGISTER_COMPONENT(Building);
+
+namespace {
+// Phones have no mouse; every other platform plays with one (the same rule as the pointer functions).
+bool MousePresent() {
+    const engine::PlatformKind kind = engine::Platform::kind();
+    return kind != engine::PlatformKind::Android && kind != engine::PlatformKind::IOS;
+}
+}  // namespace
 
 void Building::Start() {
     if (isDebug) {
@@ -33,11 +53,60 @@ void Building::OnTriggerEnter2D(engine::Collider2D& collision) {
     engine::Tweens::PunchScale(transform(), {-0.175f, -0.175f, -0.175f}, 0.25f, 1, 1)
         .SetEase(engine::Ease::OutBack)
         .OnComplete([self] {
-            if (self) self->transform().localScale = engine::Vector3::one();
+            if (self) self->transform().localScale = Vector3::one();
         });
 }
 
-void Building::Update() {}
+void Building::Update() {
+    if (!isBeingPlaced) return;
+    transform().SetPosition(Statics::GetMouseWorldPos(mouseOffset));
+    CheckForDragging();
+    CheckForPlacability();
+    CheckForDragDone();
+}
+
+void Building::CheckForDragging() {
+    if (engine::Touchscreen::available() && engine::Touchscreen::primaryTouch().phase == engine::TouchPhase::Moved)
+        isDragging = true;
+    if (MousePresent() && engine::Mouse::leftButtonHeld()) isDragging = true;
+}
+
+void Building::CheckForPlacability() {
+    raycastHit2D = GetRaycastHit();
+    if (PlaceableCellOf(raycastHit2D)) {
+        if (canPlayPlaceableSfx && isDragging) {
+            AudioManager::CallPlaySFX(Sound::GridPlaceable);
+            canPlayPlaceableSfx = false;
+        }
+        return;
+    }
+    canPlayPlaceableSfx = true;
+}
+
+void Building::CheckForDragDone() {
+    bool released = false;
+    if (MousePresent() && engine::Mouse::leftButtonReleased()) {
+        released = true;
+    } else if (engine::Touchscreen::available()) {
+        const engine::TouchPhase phase = engine::Touchscreen::primaryTouch().phase;
+        released = phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Canceled;
+    }
+    if (!released) return;
+    OnDoneDragging();
+    isBeingPlaced = false;
+}
+
+engine::RaycastHit2D Building::GetRaycastHit() const {
+    const Vector3 p = transform().position();
+    return engine::Physics2D::Raycast({p.x, p.y}, {0, 0}, 1.0f, buildingLayerMask);
+}
+
+Ref<GridCellComponent> Building::PlaceableCellOf(const engine::RaycastHit2D& hit) const {
+    if (!hit.collider) return {};
+    Ref<GridCellComponent> cell = hit.collider->gameObject().GetComponent<GridCellComponent>();
+    if (!cell || !cell->IsBuildingPlaceableByPlayer()) return {};
+    return cell;
+}
 
 void Building::OnBuildingPlacementStarted(std::shared_ptr<BuildingDataSO> data, Ref<BuildingCard> buildingCard) {
     buildingData = std::move(data);
@@ -50,10 +119,20 @@ void Building::OnDoneDragging() {
     if (isActive || !isBeingPlaced) return;
     isBeingPlaced = false;
     OnBuildingPlacementComplete.Raise();
-}
-
-void Building::OnBuildingPlacedByAI(Ref<Kingdom> newOwner, Ref<GridCellComponent> gridCell) {
-    InitPlacedBuilding(newOwner, gridCell);
+    raycastHit2D = GetRaycastHit();
+    if (isDragging) {
+        isDragging = false;
+        if (Ref<GridCellComponent> cell = PlaceableCellOf(raycastHit2D)) {
+            if (buildingSpriteRenderer) buildingSpriteRenderer->color = engine::Color::white();
+            // The cell is taken now, not when the snap ends, so that no second purchase lands on it meanwhile.
+            cell->OnBuildingPlaced(Ref<Building>(this));
+            OnBuildingPlaced(cell->Owner(), cell);
+            if (cardToBePlaced) cardToBePlaced->OnBuildingPlaced();
+            return;
+        }
+    }
+    OnBuildingNotPlaced();
+    canPlayPlaceableSfx = true;
 }
 
 void Building::OnBuildingPlaced(Ref<Kingdom> newOwner, Ref<GridCellComponent> gridCell) {
@@ -66,9 +145,10 @@ void Building::OnBuildingPlaced(Ref<Kingdom> newOwner, Ref<GridCellComponent> gr
 }
 
 void Building::InitPlacedBuilding(Ref<Kingdom> newOwner, Ref<GridCellComponent> gridCell) {
+    AudioManager::CallPlaySFX(Sound::BuildingPlaced);
     Ref<Building> self(this);
     engine::Tweens::PunchScale(transform(), {0.15f, 0.15f, 0.15f}, 0.5f, 10, 2).OnComplete([self] {
-        if (self) self->transform().localScale = engine::Vector3::one();
+        if (self) self->transform().localScale = Vector3::one();
     });
     owner = newOwner;
     gridCellComponent = gridCell;
@@ -77,13 +157,62 @@ void Building::InitPlacedBuilding(Ref<Kingdom> newOwner, Ref<GridCellComponent> 
     OnBuildingActivated();
 }
 
-void Building::OnBuildingNotPlaced() {}
+void Building::OnBuildingNotPlaced() {
+    Vector3 target = transform().position();
+    if (cardToBePlaced) {
+        const Vector3 world = engine::Camera::main()->ScreenToWorldPoint(cardToBePlaced->transform().position());
+        target = {world.x, world.y, target.z};  // stays in the board's plane
+    }
+    Ref<Building> self(this);
+    engine::Tweens::Move(transform(), target, 0.25f).OnComplete([self] {
+        if (!self) return;
+        if (self->cardToBePlaced) self->cardToBePlaced->OnBuildingNotPlaced();
+        ObjectPool::instance()->ReturnToPool(self->gameObject(), 0, {});
+    });
+}
+
+void Building::OnBuildingPlacedByAI(Ref<Kingdom> newOwner, Ref<GridCellComponent> gridCell) {
+    InitPlacedBuilding(newOwner, gridCell);
+}
 
 void Building::OnBuildingDestroyed() {
     if (gridCellComponent) gridCellComponent->OnBuildingDestroyed();
 }
 
 void Building::OnLevelEnd() { isActive = false; }
+
+std::string Building::TemplateProblem(const engine::Template& buildingTemplate) {
+    if (!buildingTemplate) return "no template";
+    const nlohmann::json& root = buildingTemplate.asset()->root;
+    const auto components = root.find("components");
+    if (components == root.end() || !components->is_array()) return "its root object carries no building";
+    for (const nlohmann::json& c : *components) {
+        if (!c.is_object()) continue;
+        const auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) continue;
+        const auto* entry = engine::Registry::Instance().FindComponent(type->get<std::string>());
+        if (!entry) continue;
+        const auto probe = entry->make();
+        if (!dynamic_cast<Building*>(probe.get())) continue;
+        const auto settings = c.find("settings");
+        const bool hasSettings = settings != c.end() && settings->is_object();
+        // The code default is on, so the template has to say it.
+        const char* debugOn = "its building has \"isDebug\" on: it would activate itself and could never be placed";
+        if (!hasSettings) return debugOn;
+        const auto debug = settings->find("isDebug");
+        if (debug == settings->end() || !debug->is_boolean() || debug->get<bool>()) return debugOn;
+        const auto mask = settings->find("buildingLayerMask");
+        if (mask == settings->end() || !mask->is_number_integer() || mask->get<long long>() == 0)
+            return "its building's \"buildingLayerMask\" holds no layer: it could never find a cell";
+        engine::CreationBatch batch;  // nothing of the trial copy awakes
+        Ref<engine::GameObject> trial = engine::Instantiate(buildingTemplate);
+        Ref<Building> building = trial->GetComponent<Building>();
+        std::string problem = building ? building->ContentProblem() : std::string();
+        engine::DestroyImmediate(*trial);
+        return problem;
+    }
+    return "its root object carries no building";
+}
 
 void Building::Reflect(engine::Reflector& r) {
     r.Field("isDebug", isDebug);

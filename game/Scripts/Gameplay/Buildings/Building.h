@@ -1,9 +1,12 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/core/Template.h"
+#include "engine/physics2d/Physics2D.h"
 
 namespace engine {
 class SpriteRenderer;
@@ -13,8 +16,9 @@ class BuildingCard;
 class GridCellComponent;
 class Kingdom;
 
-// Base of every building on the board (the castle too): placement, the squash when a troop runs into it, and the
-// switch to inactive when the level ends.
+// Base of every building on the board (the castle too): the player's placement of a bought building (it follows
+// the pointer and either snaps onto a cell of the player's kingdom or flies back to its card), the computer's
+// instant placement, the squash when a troop runs into it, and the switch to inactive when the level ends.
 class Building : public engine::Component {
 public:
     static inline engine::Event<> OnBuildingPlacementStart;
@@ -28,6 +32,18 @@ public:
     bool IsActive() const { return isActive; }
     void DamageBuilding(int /*damage*/) {}
     void OnBuildingDestroyed();
+
+    // Read-only views for the level's other parts and for checks.
+    bool IsBeingPlaced() const { return isBeingPlaced; }
+    engine::Ref<GridCellComponent> GetGridCell() const { return gridCellComponent; }
+    int BuildingLayerMask() const { return buildingLayerMask; }
+
+    // What makes a template unusable for the shop and the build orders, or an empty string: its root must carry
+    // a building that does not activate itself (isDebug off) and probes at least one layer for its cell.
+    static std::string TemplateProblem(const engine::Template& buildingTemplate);
+    // What a kind of building lacks in its own settings to work, or an empty string; asked of a trial copy of
+    // every building template that a definition names (after the checks above).
+    virtual std::string ContentProblem() const { return {}; }
 
     void Reflect(engine::Reflector& r) override;
 
@@ -44,18 +60,18 @@ public:
     engine::Ref<Kingdom> owner;
 
 protected:
-    // first-frame set-up
-    void Start() override;
-    void OnDestroy() override;
-    // reaction to a trigger contact
-    void OnTriggerEnter2D(engine::Collider2D& collision) override;
+    // The virtual operations, in the order subclasses rely on.
+    void Start() override;                                       // first-frame set-up
+    void OnTriggerEnter2D(engine::Collider2D& collision) override;  // reaction to a trigger contact
     virtual void OnBuildingPlaced(engine::Ref<Kingdom> newOwner, engine::Ref<GridCellComponent> gridCell);
     virtual void OnBuildingActivated() {}
-    // per-frame step
-    void Update() override;
+    void Update() override;  // per-frame step
+
+    void OnDestroy() override;
 
     void InitPlacedBuilding(engine::Ref<Kingdom> newOwner, engine::Ref<GridCellComponent> gridCell);
     void OnBuildingNotPlaced();
+    engine::RaycastHit2D GetRaycastHit() const;
 
     bool isActive = false;
     bool isBeingPlaced = false;
@@ -63,9 +79,15 @@ protected:
     std::shared_ptr<BuildingDataSO> buildingData;
     engine::Ref<BuildingCard> cardToBePlaced;
     engine::Ref<GridCellComponent> gridCellComponent;
+    engine::RaycastHit2D raycastHit2D;
     engine::Vector3 mouseOffset{0, 1, 0};
     bool isDragging = false;
 
 private:
     void OnLevelEnd();
+    void CheckForDragging();
+    void CheckForPlacability();
+    void CheckForDragDone();
+    // The cell under the last probe when the player may build on it, else none.
+    engine::Ref<GridCellComponent> PlaceableCellOf(const engine::RaycastHit2D& hit) const;
 };

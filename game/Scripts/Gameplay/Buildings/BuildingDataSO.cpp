@@ -4,6 +4,7 @@
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
 #include "engine/render/Sprite.h"
+#include "game/Scripts/Gameplay/Buildings/Building.h"
 
 BuildingDataSO::BuildingDataSO(std::string buildingName, std::string buildingDescription, int buildingCost,
                                engine::Template buildingPrefab, std::shared_ptr<engine::Sprite> buildingIcon,
@@ -27,6 +28,8 @@ void BuildingDataSO::Reflect(engine::Reflector& r) {
 void BuildingDataSO::Validate() const {
     // The shop and the computer take the building from the pool by this template; a negative price would pay.
     if (!buildingPrefab) throw engine::ContentError("field \"buildingPrefab\": missing building template");
+    if (const std::string problem = Building::TemplateProblem(buildingPrefab); !problem.empty())
+        throw engine::ContentError("field \"buildingPrefab\": template \"" + buildingPrefab.id() + "\": " + problem);
     if (buildingCost < 0)
         throw engine::ContentError("field \"buildingCost\": out-of-range value " + std::to_string(buildingCost) +
                                    ": a price cannot be negative");
