@@ -109,6 +109,7 @@ void SceneManager::LoadSceneNow(int buildIndex) {
     static std::vector<std::unique_ptr<Scene>> retired;
     retired.clear();
     retired.push_back(std::move(old));
+    Log::Info("scene \"" + S().active->name() + "\" (build index " + std::to_string(buildIndex) + ") loaded");
     if (onSceneLoaded) onSceneLoaded(*S().active);
 }
 
