@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/core/Application.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
@@ -318,6 +319,11 @@ public:
             for (auto& [go, active] : inactive_) go->SetActive(false);
             for (auto& p : components_) ReadSettings(p);
             for (auto& r : refs_) r();
+            // The level tool edits levels that are still being built, so these checks are for play only.
+            if (Application::isPlaying())
+                for (auto& p : components_)
+                    if (std::string problem = p.component->ContentProblem(); !problem.empty())
+                        Fail(p.where, "", problem);
             std::vector<Ref<GameObject>> out;
             for (GameObject* g : roots) out.emplace_back(g);
             return out;

@@ -58,6 +58,9 @@ public:
 
     // Settings, read from and written to content through the registry.
     virtual void Reflect(Reflector& /*r*/) {}
+    // What this component cannot work with, once its settings and references are all set: loading content in
+    // play refuses the file with this text (empty when all is well).
+    virtual std::string ContentProblem() const { return {}; }
     virtual std::string TypeName() const;
 
     // Routines owned by this component: they stop when its object is deactivated or destroyed.

@@ -505,3 +505,30 @@ TEST_F(ContentFixture, LevelToolRunsStepsAndWritesTheSceneBack) {
 }
 
 }  // namespace
+
+namespace {
+class CtPicky : public Component {
+public:
+    Ref<GameObject> partner;
+    void Reflect(Reflector& r) override { r.Field("partner", partner); }
+    // Needs its reference resolved to judge, so it can only be asked after loading.
+    std::string ContentProblem() const override { return partner ? "" : "partner: names no object"; }
+};
+ENGINE_REGISTER_COMPONENT(CtPicky);
+}  // namespace
+
+TEST_F(ContentFixture, ComponentsJudgeTheirLoadedSettingsInPlayButNotInTheLevelTool) {
+    Write("scenes/p.json", R"({"objects": [
+      {"name": "Lonely", "components": [{"type": "CtPicky", "settings": {"partner": null}}]}]})");
+    try {
+        Load("scenes/p.json");
+        FAIL() << "loaded";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"Lonely\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("partner: names no object"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Find("Lonely"), nullptr) << "nothing of a refused file stays";
+    Application::SetPlaying(false);
+    EXPECT_EQ(Load("scenes/p.json").size(), 1u);
+    Application::SetPlaying(true);
+}

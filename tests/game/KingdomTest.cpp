@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/content/Content.h"
+#include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 
 #include "tests/game/GridBoardFixture.h"
@@ -109,13 +110,15 @@ TEST(KingdomCells, ALevelWhoseTwoSidesDisagreeIsReportedAsBadContent) {
                 {"type": "SpriteRenderer"},
                 {"type": "GridCellComponent", "settings": {"owner": )"
                                           << c.cellOwner << R"(}}]}]})";
-        std::vector<std::string> lines;
-        auto old = engine::Log::SetSink([&](engine::LogLevel, std::string_view l) { lines.emplace_back(l); });
-        engine::Content::LoadSceneFile((dir / "level.json").string(), engine::SceneManager::GetActiveScene());
-        engine::Log::SetSink(old);
+        std::string message;
+        try {
+            engine::Content::LoadSceneFile((dir / "level.json").string(), engine::SceneManager::GetActiveScene());
+        } catch (const engine::ContentError& e) {
+            message = e.what();
+        }
         std::filesystem::remove_all(dir);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("field \"ownedCells\""), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find(c.expected), std::string::npos) << lines[0];
+        EXPECT_NE(message.find("ownedCells: "), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_EQ(engine::SceneManager::GetActiveScene().FindObject("Blue"), nullptr) << "the level is refused whole";
     }
 }

@@ -72,11 +72,6 @@ std::string Kingdom::OwnershipProblem() const {
     return {};
 }
 
-void Kingdom::Awake() {
-    if (std::string problem = OwnershipProblem(); !problem.empty())
-        throw engine::ContentError(engine::ContentError::Format("", name(), "Kingdom", "ownedCells", problem));
-}
-
 void Kingdom::Reflect(engine::Reflector& r) {
     r.Field("cellBaseParent", cellBaseParent);
     r.Field("displayName", displayName);

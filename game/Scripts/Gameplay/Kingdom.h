@@ -34,8 +34,8 @@ public:
     // twice, listed here but owned by another kingdom or none, or owned by this kingdom but not listed), or "".
     std::string OwnershipProblem() const;
 
-    // Refuses a level whose two sides of ownership disagree (OwnershipProblem), as a content error.
-    void Awake() override;
+    // Loading refuses a level whose two sides of ownership disagree (OwnershipProblem).
+    std::string ContentProblem() const override { return OwnershipProblem().empty() ? "" : "ownedCells: " + OwnershipProblem(); }
     // The computer's deployment: the first interval, then a building from the build order whenever it has run.
     void Start() override;
     void Update() override;
