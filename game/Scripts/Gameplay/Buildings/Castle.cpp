@@ -29,9 +29,9 @@ void Castle::OnTriggerEnter2D(engine::Collider2D& collision) {
 
 // A template for the shop or a build order: with isCastle on, the castle would be active from its first frame,
 // and the release of an active building does nothing.
-std::string Castle::ContentProblem() const {
+std::string Castle::PlacementProblem() const {
     if (isCastle) return "its castle has \"isCastle\" on: it would activate itself and could never be placed";
-    return CoffeeShop::ContentProblem();
+    return CoffeeShop::PlacementProblem();
 }
 
 void Castle::Reflect(engine::Reflector& r) {

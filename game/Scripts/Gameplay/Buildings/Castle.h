@@ -13,7 +13,7 @@ public:
     engine::Ref<engine::SpriteRenderer> CastleSprite() const { return castleSprite; }
 
     void Reflect(engine::Reflector& r) override;
-    std::string ContentProblem() const override;
+    std::string PlacementProblem() const override;
 
 protected:
     void Start() override;
