@@ -207,7 +207,7 @@ std::string Building::TemplateProblem(const engine::Template& buildingTemplate) 
         engine::CreationBatch batch;  // nothing of the trial copy awakes
         Ref<engine::GameObject> trial = engine::Instantiate(buildingTemplate);
         Ref<Building> building = trial->GetComponent<Building>();
-        std::string problem = building ? building->ContentProblem() : std::string();
+        std::string problem = building ? building->PlacementProblem() : std::string();
         engine::DestroyImmediate(*trial);
         return problem;
     }

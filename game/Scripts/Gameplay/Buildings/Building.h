@@ -41,9 +41,10 @@ public:
     // What makes a template unusable for the shop and the build orders, or an empty string: its root must carry
     // a building that does not activate itself (isDebug off) and probes at least one layer for its cell.
     static std::string TemplateProblem(const engine::Template& buildingTemplate);
-    // What a kind of building lacks in its own settings to work, or an empty string; asked of a trial copy of
-    // every building template that a definition names (after the checks above).
-    virtual std::string ContentProblem() const { return {}; }
+    // What keeps copies of this kind of building from being placed by the shop or a build order besides the
+    // checks above (a castle that is one from its first frame), or an empty string; asked of a trial copy of
+    // every building template that a definition names.
+    virtual std::string PlacementProblem() const { return {}; }
 
     void Reflect(engine::Reflector& r) override;
 
