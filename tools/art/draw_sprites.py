@@ -338,6 +338,17 @@ def troop_eye(c):
     c.fill(circle(14, 9, 2), WHITE)
 
 
+@sprite("icon_troops", 64, 64)
+def icon_troops(c):
+    """Two troops side by side in the player's blue: the house card's description icon."""
+    blue, blue_dark = (0.36, 0.58, 1.0, 1), (0.12, 0.24, 0.62, 1)
+    for cx, cy, r in ((22, 36, 15), (42, 30, 17)):
+        outlined(c, circle(cx, cy, r), blue, blue_dark, 3)
+        for ex in (cx - r * 0.36, cx + r * 0.36):
+            c.fill(circle(ex, cy - r * 0.22, r * 0.26), WHITE)
+            c.fill(circle(ex, cy - r * 0.34, r * 0.13), INK)
+
+
 @sprite("cannon_ball", 48, 48, ppu=160)
 def cannon_ball(c):
     outlined(c, circle(24, 24, 18), METAL, INK, 3)
