@@ -50,9 +50,10 @@ void LevelOverPopup::SetKingdoms(const std::vector<std::pair<Ref<Kingdom>, int>>
         if (row.castleImg) {
             // Castles share one sprite tinted per kingdom, so the row takes the tint too: rows of one white castle
             // would not tell the kingdoms apart.
-            const Ref<engine::SpriteRenderer> castle = CastleRendererOf(kingdom);
-            row.castleImg->sprite = castle ? castle->sprite : nullptr;
-            if (castle) row.castleImg->color = castle->color;
+            if (const Ref<engine::SpriteRenderer> castle = CastleRendererOf(kingdom)) {
+                row.castleImg->sprite = castle->sprite;
+                row.castleImg->color = castle->color;
+            }
         }
         row.resultHolder->localScale = {0, 0, 0};
         row.resultHolder->gameObject().SetActive(true);
