@@ -10,13 +10,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/Scripts/Gameplay/Buildings/Castle.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 #include "game/Scripts/UI/TransitionManager.h"
 #include "game/Scripts/Utility/SCENE_NUM.h"
-#if __has_include("game/Scripts/Gameplay/Buildings/Castle.h")
-#include "game/Scripts/Gameplay/Buildings/Castle.h"
-#define LEVEL_OVER_HAS_CASTLE 1
-#endif
 
 using engine::Ref;
 
@@ -25,10 +22,8 @@ ENGINE_REGISTER_COMPONENT(LevelOverPopup).Method("RestartButtonClicked", &LevelO
 namespace {
 // The renderer of the kingdom's castle; none (and one log line) when the level gives it no castle picture.
 Ref<engine::SpriteRenderer> CastleRendererOf(const Kingdom& kingdom) {
-#ifdef LEVEL_OVER_HAS_CASTLE
     const Ref<Castle> castle = kingdom.Castle();
     if (castle && castle->CastleSprite()) return castle->CastleSprite();
-#endif
     engine::Log::Error("LevelOverPopup: kingdom \"" + kingdom.displayName + "\" has no castle sprite to show");
     return {};
 }
