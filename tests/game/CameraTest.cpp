@@ -75,14 +75,34 @@ TEST(CameraPanDrag, MovesAgainstTheDragInsideItsBounds) {
     };
     using engine::PlatformKind;
     const Case cases[] = {
-        {"default bounds pin the camera to the origin", PlatformKind::Desktop, {3, 4, -10}, {0, 0}, {0, 0}, {100, 50},
+        {"default bounds pin the camera to the origin",
+         PlatformKind::Desktop,
+         {3, 4, -10},
+         {0, 0},
+         {0, 0},
+         {100, 50},
          {0, 0}},
-        {"a drag right and up moves the camera left and down", PlatformKind::Desktop, {0, 0, -10}, {-5, -5}, {5, 5},
-         {100, 200}, {-1, -2}},
-        {"a long drag stops at the bounds", PlatformKind::Desktop, {0, 0, -10}, {-5, -5}, {5, 5}, {-1000, 900},
+        {"a drag right and up moves the camera left and down",
+         PlatformKind::Desktop,
+         {0, 0, -10},
+         {-5, -5},
+         {5, 5},
+         {100, 200},
+         {-1, -2}},
+        {"a long drag stops at the bounds",
+         PlatformKind::Desktop,
+         {0, 0, -10},
+         {-5, -5},
+         {5, 5},
+         {-1000, 900},
          {5, -5}},
         {"a minimum above its maximum wins", PlatformKind::Desktop, {0, 0, -10}, {2, -5}, {1, 5}, {-300, 0}, {2, 0}},
-        {"one finger on a phone pans alike", PlatformKind::Android, {0, 0, -10}, {-5, -5}, {5, 5}, {100, 200},
+        {"one finger on a phone pans alike",
+         PlatformKind::Android,
+         {0, 0, -10},
+         {-5, -5},
+         {5, 5},
+         {100, 200},
          {-1, -2}},
     };
     for (const Case& c : cases) {
@@ -129,8 +149,8 @@ TEST(DynamicCameraSize, FitsTheOrthographicSizeToTheScreen) {
         float width, height, expected;
     };
     const Case cases[] = {
-        {1080, 1920, 5}, {1080, 2400, 6.25f}, {540, 960, 5}, {1440, 1440, 2.8125f},
-        {0, 1920, 7},  // no width reported: the size stays
+        {1080, 1920, 5},       {1080, 2400, 6.25f}, {540, 960, 5},
+        {1440, 1440, 2.8125f}, {0, 1920, 7},  // no width reported: the size stays
         {1080, 0, 7},
     };
     for (const Case& c : cases) {

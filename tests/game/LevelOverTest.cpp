@@ -27,7 +27,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 64.f;
 const char* const kNames[] = {"Blue", "Red", "Yellow", "Green", "Purple", "Orange"};
-const engine::Color kColours[] = {{0.2f, 0.4f, 1, 1}, {1, 0.3f, 0.3f, 1}, {1, 0.85f, 0.2f, 1},
+const engine::Color kColours[] = {{0.2f, 0.4f, 1, 1},    {1, 0.3f, 0.3f, 1},    {1, 0.85f, 0.2f, 1},
                                   {0.3f, 0.8f, 0.3f, 1}, {0.6f, 0.3f, 0.8f, 1}, {1, 0.6f, 0.2f, 1}};
 
 // Kingdoms with their castles as a level file gives them (the first is the player's), and the result popup with
@@ -77,10 +77,13 @@ struct ResultWorld : UiWorld {
             const std::string n = kNames[i];
             if (i) objects += ",";
             objects += R"({"name": ")" + n + R"(", "id": "k)" + n + R"(", "components": [{"type": "Kingdom",
-                "settings": {"displayName": ")" + n + R"(", "isPlayerKingdom": )" + (i == 0 ? "true" : "false") +
-                       R"(, "castle": "@c)" + n + R"(#Castle"}}]},
-                {"name": ")" + n + R"(Castle", "id": "c)" + n + R"(", "components": [{"type": "SpriteRenderer"},
-                {"type": "Castle", "settings": {"castleSprite": "@c)" + n + R"(#SpriteRenderer"}}]})";
+                "settings": {"displayName": ")" +
+                       n + R"(", "isPlayerKingdom": )" + (i == 0 ? "true" : "false") + R"(, "castle": "@c)" + n +
+                       R"(#Castle"}}]},
+                {"name": ")" +
+                       n + R"(Castle", "id": "c)" + n + R"(", "components": [{"type": "SpriteRenderer"},
+                {"type": "Castle", "settings": {"castleSprite": "@c)" +
+                       n + R"(#SpriteRenderer"}}]})";
         }
         std::ofstream(dir / "level.json") << R"({"objects": [)" + objects + "]}";
         engine::Content::LoadSceneFile((dir / "level.json").string(), engine::SceneManager::GetActiveScene());

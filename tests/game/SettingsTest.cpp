@@ -156,9 +156,21 @@ TEST(SettingsPopupSwitches, APressFlipsSavesSlidesTheKnobAndTellsTheService) {
         Switch sw;
         bool now = false;
         switch (c.press) {
-            case Press::Sound: w.popup->SoundButtonPressed(); now = sfx = !sfx; sw = w.sound; break;
-            case Press::Music: w.popup->MusicButtonPressed(); now = bgm = !bgm; sw = w.musicSwitch; break;
-            case Press::Heptic: w.popup->HepticButtonPressed(); now = vibration = !vibration; sw = w.heptic; break;
+            case Press::Sound:
+                w.popup->SoundButtonPressed();
+                now = sfx = !sfx;
+                sw = w.sound;
+                break;
+            case Press::Music:
+                w.popup->MusicButtonPressed();
+                now = bgm = !bgm;
+                sw = w.musicSwitch;
+                break;
+            case Press::Heptic:
+                w.popup->HepticButtonPressed();
+                now = vibration = !vibration;
+                sw = w.heptic;
+                break;
         }
         EXPECT_EQ(w.data.Read("/preference.dat"), golden::Preference(bgm, sfx, vibration)) << "saved at once";
         EXPECT_EQ(w.Stored().isSfxOn, sfx);

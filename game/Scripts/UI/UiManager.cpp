@@ -2,8 +2,8 @@
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
-#include "engine/render/Sprite.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
 #include "game/Scripts/UI/GameSceneUiController.h"
 #include "game/Scripts/UI/UiController.h"
 

@@ -84,10 +84,14 @@ void CameraPan::PanCamera(const engine::Vector2& delta) {
     float x = p.x - delta.x * panSpeed;
     float y = p.y - delta.y * panSpeed;
     // A minimum above its maximum wins.
-    if (x < minPosition.x) x = minPosition.x;
-    else if (x > maxPosition.x) x = maxPosition.x;
-    if (y < minPosition.y) y = minPosition.y;
-    else if (y > maxPosition.y) y = maxPosition.y;
+    if (x < minPosition.x)
+        x = minPosition.x;
+    else if (x > maxPosition.x)
+        x = maxPosition.x;
+    if (y < minPosition.y)
+        y = minPosition.y;
+    else if (y > maxPosition.y)
+        y = maxPosition.y;
     transform().SetPosition({x, y, p.z});
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
-#include "engine/render/Sprite.h"
 #include "engine/core/Log.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
