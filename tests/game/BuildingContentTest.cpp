@@ -67,17 +67,21 @@ TEST(BuildingContent, ADefinitionWhoseBuildingCouldNeverBePlacedIsRefused) {
         const char* problem;  // empty: accepted
     };
     const Case cases[] = {
-        {"a placeable building", R"([{"type": "Building", "settings": {"isDebug": false, "buildingLayerMask": 1}}])", ""},
+        {"a placeable building", R"([{"type": "Building", "settings": {"isDebug": false, "buildingLayerMask": 1}}])",
+         ""},
         {"no building on the root", R"([{"type": "BoxCollider2D"}])", "carries no building"},
-        {"isDebug left at its default", R"([{"type": "Building", "settings": {"buildingLayerMask": 1}}])", "\"isDebug\" on"},
-        {"isDebug on", R"([{"type": "Building", "settings": {"isDebug": true, "buildingLayerMask": 1}}])", "\"isDebug\" on"},
+        {"isDebug left at its default", R"([{"type": "Building", "settings": {"buildingLayerMask": 1}}])",
+         "\"isDebug\" on"},
+        {"isDebug on", R"([{"type": "Building", "settings": {"isDebug": true, "buildingLayerMask": 1}}])",
+         "\"isDebug\" on"},
         {"no layer to probe", R"([{"type": "Building", "settings": {"isDebug": false}}])", "holds no layer"},
         {"an empty mask", R"([{"type": "Building", "settings": {"isDebug": false, "buildingLayerMask": 0}}])",
          "holds no layer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const engine::Template t = MakeTemplate("b", std::string(R"({"name": "B", "components": )") + c.components + "}");
+        const engine::Template t =
+            MakeTemplate("b", std::string(R"({"name": "B", "components": )") + c.components + "}");
         const BuildingDataSO data("B", "b", 5, t);
         if (*c.problem == '\0') {
             EXPECT_NO_THROW(data.Validate());

@@ -33,7 +33,8 @@ std::shared_ptr<engine::Sprite> SpriteOf(const engine::GameObject& card, const c
 TEST(CardInit, ShowsTheDefinitionAndKeepsOnePointerDownEntryWhenDealtAgain) {
     engine::FrameDriver driver;
     engine::Assets::SetContentRoot(TERRITORY_SOURCE_DIR "/content");
-    const Ref<engine::GameObject> go = engine::Instantiate(engine::Assets::LoadTemplate("templates/building_card.json"));
+    const Ref<engine::GameObject> go =
+        engine::Instantiate(engine::Assets::LoadTemplate("templates/building_card.json"));
     const Ref<BuildingCard> card = go->GetComponent<BuildingCard>();
     ASSERT_TRUE(card);
     auto button = go->GetComponent<engine::Button>();

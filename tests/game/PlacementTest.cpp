@@ -27,9 +27,7 @@ bool StepUntil(PurchaseFixture& f, const std::function<bool()>& done, int frames
     return done();
 }
 
-bool Near(const Vector3& a, const Vector3& b, float tolerance = 1e-3f) {
-    return Vector3::Distance(a, b) <= tolerance;
-}
+bool Near(const Vector3& a, const Vector3& b, float tolerance = 1e-3f) { return Vector3::Distance(a, b) <= tolerance; }
 
 }  // namespace
 
@@ -66,7 +64,8 @@ TEST(BuildingRelease, OnlyADraggedBuildingOverAFreeCellOfThePlayerIsPlaced) {
             f.Step(3);
             const Ref<ProbeBuilding> hovering = f.BuildingInPlacement();
             ASSERT_TRUE(hovering);
-            ASSERT_TRUE(f.freeCell2->GetComponent<engine::Collider2D>()->OverlapPoint(hovering->transform().position()));
+            ASSERT_TRUE(
+                f.freeCell2->GetComponent<engine::Collider2D>()->OverlapPoint(hovering->transform().position()));
             cell = f.freeCell2;
         } else {
             cell = c.target == Target::Free       ? f.freeCell
@@ -134,7 +133,8 @@ TEST(BuildingRelease, FlyBackEndsOnTheCardWhichThenPopsIn) {
     EXPECT_LT(Vector2::Distance({p.x, p.y}, {cardWorld.x, cardWorld.y}), 0.1f) << "it flies to the card";
     EXPECT_EQ(p.z, 0) << "in the board's plane";
     // At the end of the flight the building goes back to the pool and the card pops in.
-    ASSERT_TRUE(StepUntil(f, [&] { return !building->gameObject().activeSelf(); }, 4));
+    ASSERT_TRUE(StepUntil(
+        f, [&] { return !building->gameObject().activeSelf(); }, 4));
     EXPECT_TRUE(card->gameObject().activeSelf());
     EXPECT_LT(card->transform().localScale.x, 0.5f);
     f.StepSeconds(0.16f);
@@ -156,7 +156,8 @@ TEST(BuildingSnap, TheCellIsTakenAtTheRelease) {
     f.Script({{0, "down", PurchaseFixture::CardCenter(*other)},
               {0.02, "move", f.FingerFor(*f.freeCell)},
               {0.06, "up", std::nullopt}});
-    ASSERT_TRUE(StepUntil(f, [&] { return f.placementCompletes == 2; }, 12));
+    ASSERT_TRUE(StepUntil(
+        f, [&] { return f.placementCompletes == 2; }, 12));
     EXPECT_FALSE(first->IsActive()) << "the first snap still runs";
     EXPECT_EQ(f.placementStarts, 2);
     EXPECT_EQ(f.Coins(), 90) << "the second building costs nothing";

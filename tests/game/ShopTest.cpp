@@ -130,7 +130,8 @@ TEST(ShopBlocking, ASecondTapOnACardWhoseBuildingFliesBackIsIgnored) {
     const Ref<BuildingCard> card = f.ShownCards().at(0);
     // A tap without a move: the building flies back at once, while the card still shrinks.
     f.Script({{0, "down", PurchaseFixture::CardCenter(*card)}, {0.03, "up", std::nullopt}});
-    ASSERT_TRUE(StepUntil(f, [&] { return f.placementCompletes == 1; }, 10));
+    ASSERT_TRUE(StepUntil(
+        f, [&] { return f.placementCompletes == 1; }, 10));
     ASSERT_TRUE(card->gameObject().activeSelf()) << "still shrinking";
     card->OnBuyButtonClicked();
     EXPECT_EQ(f.placementStarts, 1);
@@ -170,7 +171,8 @@ TEST(ShopPurchase, AQuickPurchaseNeverHidesTheNextCard) {
                       {0.02, "move", f.FingerFor(*cell)},
                       {0.06, "up", std::nullopt}});
             const int done = f.placementCompletes + 1;
-            ASSERT_TRUE(StepUntil(f, [&] { return f.placementCompletes == done; }, 8));
+            ASSERT_TRUE(StepUntil(
+                f, [&] { return f.placementCompletes == done; }, 8));
             ASSERT_TRUE(engine::Tweens::IsTweening(card->transform()) || card->gameObject().activeSelf());
             if (count == 1) {
                 // The pool hands the very card back at once: the race the shrink's late end would lose.

@@ -32,7 +32,8 @@ engine::Routine InGameStore::InitStore() {
 void InGameStore::CreateCard() {
     std::shared_ptr<BuildingDataSO> definition = GameManager::instance->GetRandomBuildingData();
     if (!definition) throw engine::MissingReference("InGameStore: the game manager has no building definition");
-    Ref<engine::GameObject> cardObject = ObjectPool::instance()->GetObject(buildingCardPrefab, false, Vector3::zero(), 0);
+    Ref<engine::GameObject> cardObject =
+        ObjectPool::instance()->GetObject(buildingCardPrefab, false, Vector3::zero(), 0);
     engine::Transform& t = cardObject->transform();
     t.SetParent(buildingCardParent.Get(), true);
     cardObject->GetComponent<BuildingCard>()->Init(definition, Ref<InGameStore>(this));

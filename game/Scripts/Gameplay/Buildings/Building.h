@@ -62,7 +62,7 @@ public:
 
 protected:
     // The virtual operations, in the order subclasses rely on.
-    void Start() override;                                       // first-frame set-up
+    void Start() override;                                          // first-frame set-up
     void OnTriggerEnter2D(engine::Collider2D& collision) override;  // reaction to a trigger contact
     virtual void OnBuildingPlaced(engine::Ref<Kingdom> newOwner, engine::Ref<GridCellComponent> gridCell);
     virtual void OnBuildingActivated() {}
