@@ -6,7 +6,7 @@
 set -euo pipefail
 bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 src="$2"
-content="${PURCHASE_CONTENT:-$src/content}"
+content="$src/content"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -61,7 +61,13 @@ cat >rich.json <<'JSON'
  {"t": 7.1, "type": "move", "at": "Blue/Cell_3_3", "dy": -125, "duration": 0.4},
  {"t": 7.8, "type": "up"}]
 JSON
-balance rich 100
+balance rich0 100
+# The castle pays for its troops' visits meanwhile, so the balance is read just before and just after each release.
+for t in 1.78 1.82 3.28 3.32 4.78 4.82 6.28 6.32 7.78 7.82; do
+  cp -r rich0 "rich_$t"
+  run "rich_$t" "$t" rich.json --dump "rich_$t.dump"
+done
+cp -r rich0 rich
 run rich 8.6 rich.json --dump rich.dump --screenshot drag.png@1.45 --screenshot placed.png@2.3 \
   --screenshot back.png@8.0
 
@@ -108,8 +114,16 @@ def shown_cards(dump):
     row = find(dump, "Shop/CardRow")
     return [c for c in row.get("children", []) if active(c)]
 
+def owner(o):
+    for c in o["components"]:
+        if "owner" in c.get("settings", {}) and "isDebug" in c["settings"]:
+            return c["settings"]["owner"]
+    return None
+
 def buildings(dump):
-    return [(p, o) for p, o in objects(dump) if "/" not in p and o.get("name") in kinds]
+    """The buildings that came out of the shop: the computer kingdoms' own ones have their owner set."""
+    return [(p, o) for p, o in objects(dump)
+            if "/" not in p and o.get("name") in kinds and owner(o) in (None, "@blue#Kingdom")]
 
 # poor: the toast is up, nothing bought, nothing on the board
 dump = load("poor.json.dump")
@@ -132,19 +146,25 @@ name, building = placed[0]
 cost = kinds[name]
 pos, cpos = building["transform"]["position"], cell["transform"]["position"]
 assert abs(pos[0] - cpos[0]) < 1e-3 and abs(pos[1] - cpos[1]) < 1e-3, (pos, cpos)
-settings = next(c["settings"] for c in building["components"] if "owner" in c.get("settings", {}))
-assert settings["owner"] == "@blue#Kingdom", settings["owner"]
+assert owner(building) == "@blue#Kingdom", owner(building)
 cell_settings = next(c["settings"] for c in cell["components"] if c["type"] == "GridCellComponent")
 assert cell_settings["unusable"], "the cell is taken"
-assert texts(dump, "HUD/TopBar/CoinCounter/CoinText") == [str(100 - cost)], texts(dump, "HUD/TopBar/CoinCounter/CoinText")
-assert coins_saved("rich") == 100 - cost, coins_saved("rich")
-assert len(shown_cards(dump)) == 3, "a new card was dealt and every returned card is back"
-for p, o in objects(dump):
-    n = o.get("name")
-    if n in kinds and "/" not in p and o is not building:
-        assert not active(o), "a returned building waits in the pool: " + p
-print("ok: rich: %s placed on Blue/Cell_3_3 for %d coins (balance %d, saved); four releases elsewhere flew back for free"
-      % (name, cost, 100 - cost))
+assert len(shown_cards(dump)) == 3, "every returned card is back"
+
+def counter(d):
+    return int(texts(load("rich_%s.dump" % d), "HUD/TopBar/CoinCounter/CoinText")[0])
+
+releases = [("1.78", "1.82", cost, "the free cell"), ("3.28", "3.32", 0, "a neutral cell"),
+            ("4.78", "4.82", 0, "an enemy cell"), ("6.28", "6.32", 0, "a rock"), ("7.78", "7.82", 0, "the occupied cell")]
+for before, after, paid, where in releases:
+    assert counter(before) - counter(after) == paid, "release over %s: %d -> %d" % (where, counter(before), counter(after))
+    assert coins_saved("rich_" + after) == counter(after), "the economy file follows the balance"
+    assert len(shown_cards(load("rich_%s.dump" % after))) == (3 if paid else 2), "after the release over " + where
+for p, o in buildings(dump):
+    if o is not building:
+        assert not active(o) and owner(o) is None, "a returned building waits in the pool: " + p
+print("ok: rich: %s placed on Blue/Cell_3_3 for %d coins at the release (saved), a new card dealt at once; "
+      "four releases elsewhere flew back for free" % (name, cost))
 PY
 for shot in toast.png drag.png placed.png back.png; do [ -s "$shot" ] || { echo "no screenshot $shot"; exit 1; }; done
 if [ -n "${PURCHASE_SHOTS:-}" ]; then cp toast.png drag.png placed.png back.png "$PURCHASE_SHOTS/"; fi
