@@ -136,8 +136,14 @@ void CannonTower::OnProjectileSpawned(Ref<engine::GameObject> projectileObject, 
 void CannonTower::OnProjectileHit(Ref<GridCellComponent> gridCellComponent) {
     if (!gridCellComponent) return;  // its board went away while the shot was in the air
     gridCellComponent->OnCellTouched(owner);
-    if (hitEffect)
+    if (!hitEffect) return;
+    Ref<engine::GameObject> effect =
         ObjectPool::instance()->GetObject(hitEffect, true, gridCellComponent->transform().position(), 0);
+    // A stored copy is switched on (and bursts) before the pool moves it onto the cell: burst again there.
+    if (Ref<engine::ParticleSystem> particles = effect->GetComponent<engine::ParticleSystem>()) {
+        particles->Stop(true);
+        particles->Play();
+    }
 }
 
 void CannonTower::OnDrawGizmos() {
