@@ -1,0 +1,54 @@
+# The settings button opens the settings popup; pressing its effects and music switches turns both off: the
+# preference file holds the new switches at once, the knobs show off, and the music source falls silent.
+set -euo pipefail
+bin="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+cat >input.json <<'JSON'
+[{"t": 5.0, "type": "down", "at": "SettingsButton"}, {"t": 5.1, "type": "up"},
+ {"t": 6.0, "type": "down", "at": "SoundSwitch"}, {"t": 6.1, "type": "up"},
+ {"t": 6.5, "type": "down", "at": "MusicSwitch"}, {"t": 6.6, "type": "up"}]
+JSON
+
+"$bin" --headless --seconds 7.5 --data-dir data >/dev/null 2>first.txt || { echo "territory failed"; cat first.txt; exit 1; }
+before="$(od -An -tx1 data/preference.dat | tr -d ' \n')"
+"$bin" --headless --seconds 7.5 --data-dir data --input input.json --dump open.json >out.txt 2>err.txt || {
+  echo "territory failed: $?"; cat err.txt; exit 1; }
+grep -q ', 0 faults$' err.txt || { echo "faults in the run:"; cat err.txt; exit 1; }
+after="$(od -An -tx1 data/preference.dat | tr -d ' \n')"
+# The record ends with the three switches (music, effects, haptics) and the message end.
+[ "${before: -8}" = "0101010b" ] || { echo "a first run stores every switch on: ${before: -8}"; exit 1; }
+[ "${after: -8}" = "0000010b" ] || { echo "expected music and effects off, haptics on: ${after: -8}"; exit 1; }
+[ "${before:0:${#before}-8}" = "${after:0:${#after}-8}" ] || { echo "only the switches may change"; exit 1; }
+
+python3 - <<'PY'
+import json, sys
+dump = json.load(open("open.json"))
+
+def find(path):
+    for scene in dump["scenes"]:
+        objs, node = scene["objects"], None
+        for name in path.split("/"):
+            node = next((o for o in objs if o.get("name") == name), None)
+            if node is None:
+                break
+            objs = node.get("children", [])
+        if node is not None:
+            return node
+    sys.exit("no object " + path)
+
+def settings(path, type_):
+    return next(c["settings"] for c in find(path)["components"] if c["type"] == type_)
+
+panel = "Popups/SettingsPopup/Panel/"
+assert settings("Popups/SettingsPopup", "CanvasGroup")["alpha"] == 1, "the settings popup is open"
+assert settings(panel + "SoundRow/SoundSwitch", "Slider")["value"] == 0, "the effects knob shows off"
+assert settings(panel + "MusicRow/MusicSwitch", "Slider")["value"] == 0, "the music knob shows off"
+assert settings(panel + "HapticsRow/HapticsSwitch", "Slider")["value"] == 1, "the haptics knob still on"
+assert settings(panel + "SoundRow/SoundSwitch", "Image")["sprite"] == "sprites/cell_outline.png", "the off face"
+music = settings("AudioManager/Music", "AudioSource")
+assert music["volume"] == 0, "the music is stopped and muted: %r" % music
+print("ok: both switches off, saved at once, the music silent")
+PY
