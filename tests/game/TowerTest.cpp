@@ -216,6 +216,32 @@ TEST(TowerShots, ATargetTakenDuringTheFlightStaysAndTheHitStillShows) {
     EXPECT_EQ(f.HitCells(), std::vector<std::string>{"Cell_0_1"});
 }
 
+TEST(TowerShots, AHitBurstTakenBackFromThePoolShowsOnItsCell) {
+    TowerBoard f(R"("attackRange": 2, "attackCooldown": 1, "projectileSpeed": 4, "hitEffect": "template:quick_hit")");
+    f.content.Write("templates/quick_hit.json", R"({"name": "QuickHit", "components": [
+        {"type": "ParticleSystem", "settings": {"duration": 0.1, "playOnAwake": false, "startSpeed": 0,
+                                                "startLifetime": 0.05, "burstCount": 5}},
+        {"type": "DisposableParticles"}]})");
+    GridCellComponent& target = f.Cell({0, 1}, f.red);  // (0.5, 1.5); the pool keeps its copies at (0, 0)
+    f.Activate();
+    for (int volley = 0; volley < 2; ++volley) {
+        SCOPED_TRACE(volley == 0 ? "a new copy" : "the stored copy");
+        for (int i = 0; i < 256 && f.HitCells().empty(); ++i) f.Step();
+        auto bursts = BuildingBoard::Active<engine::ParticleSystem>();
+        std::erase_if(bursts, [](const auto& b) { return b->gameObject().name != "QuickHit"; });
+        ASSERT_EQ(bursts.size(), 1u);
+        ASSERT_EQ(bursts.front()->particleCount(), 5);
+        for (const auto& p : bursts.front()->particles()) {
+            EXPECT_NEAR(p.position.x, 0.5f, 1e-3f);
+            EXPECT_NEAR(p.position.y, 1.5f, 1e-3f);
+        }
+        f.StepSeconds(0.5f);  // the burst goes back to the pool
+        ASSERT_TRUE(f.HitCells().empty());
+    }
+    EXPECT_EQ(f.pool->objectsPool["QuickHit"].size(), 1u) << "one copy, used twice";
+    EXPECT_EQ(target.Owner(), Ref<Kingdom>(*f.blue));
+}
+
 TEST(TowerShots, CrossbowBoltsPointAtTheirTargetCannonBallsDoNot) {
     for (const char* type : {"XbowTower", "CannonTower"}) {
         SCOPED_TRACE(type);
