@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
 
@@ -44,7 +45,7 @@ public:
     Ref<T> GetComponent() const {
         for (const auto& c : components_)
             if (c->IsAlive())
-                if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+                if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
         return {};
     }
     template <class T>
@@ -52,7 +53,7 @@ public:
         std::vector<Ref<T>> out;
         for (const auto& c : components_)
             if (c->IsAlive())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
+                if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
         return out;
     }
     template <class T>

@@ -91,7 +91,7 @@ Ref<T> SceneManager::FindObjectOfType(bool includeInactive) {
             if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
                 for (const auto& c : go->components())
                     if (c->IsAlive() && (includeInactive || c->enabled()))
-                        if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+                        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
     return {};
 }
 template <class T>
@@ -102,7 +102,7 @@ std::vector<Ref<T>> SceneManager::FindObjectsOfType(bool includeInactive) {
             if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
                 for (const auto& c : go->components())
                     if (c->IsAlive() && (includeInactive || c->enabled()))
-                        if (auto* t = dynamic_cast<T*>(c.get())) out.emplace_back(t);
+                        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
     return out;
 }
 

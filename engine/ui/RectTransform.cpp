@@ -30,12 +30,19 @@ Ref<RectTransform> RectTransform::parentRect() const {
 Ref<Canvas> RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
 Vector2 RectTransform::size() const {
-    if (IsRootCanvas(gameObject())) {
+    if (IsRootCanvas(gameObject())) return SizeWithin(nullptr, true);
+    const auto parent = parentRect();
+    if (!parent) return SizeWithin(nullptr, false);
+    const Rect pr = parent->rect();
+    return SizeWithin(&pr, false);
+}
+
+Vector2 RectTransform::SizeWithin(const Rect* parentRect, bool isRootCanvas) const {
+    if (isRootCanvas) {
         const float s = gameObject().GetComponent<Canvas>()->scaleFactor();
         return s > 0 ? Ui::ScreenSize() / s : Vector2{};
     }
-    const auto parent = parentRect();
-    const Vector2 parentSize = parent ? parent->size() : Vector2{};
+    const Vector2 parentSize = parentRect ? Vector2{parentRect->width, parentRect->height} : Vector2{};
     return Mul(parentSize, anchorMax - anchorMin) + sizeDelta;
 }
 
@@ -44,20 +51,38 @@ Rect RectTransform::rect() const {
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
+Rect RectTransform::RectWithin(const Rect* parentRect, bool isRootCanvas) const {
+    const Vector2 s = SizeWithin(parentRect, isRootCanvas);
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
 Vector2 RectTransform::AnchorReference() const {
     const auto parent = parentRect();
     if (!parent) return {};
     const Rect pr = parent->rect();
-    return Vector2{pr.x, pr.y} + Mul({pr.width, pr.height}, Lerp(anchorMin, anchorMax, pivot));
+    return AnchorReferenceWithin(&pr);
+}
+
+Vector2 RectTransform::AnchorReferenceWithin(const Rect* pr) const {
+    if (!pr) return {};
+    return Vector2{pr->x, pr->y} + Mul({pr->width, pr->height}, Lerp(anchorMin, anchorMax, pivot));
 }
 
 void RectTransform::Reconcile() const {
+    if (!applied_) return;
+    if (transform().parent() != lastParent_) {
+        Reconcile(AnchorReference());
+        return;
+    }
+    Reconcile(Vector2{});  // the anchor point is only read after a re-parenting
+}
+
+void RectTransform::Reconcile(const Vector2& ref) const {
     if (!applied_) return;
     const Transform& t = transform();
     if (t.parent() != lastParent_) {
         // Re-parented: the transform kept its pose in the new parent, the anchored position follows from it.
         lastParent_ = t.parent();
-        const Vector2 ref = AnchorReference();
         lastRef_ = ref;
         lastLocal_ = {t.localPosition.x, t.localPosition.y};
         anchored_ = lastLocal_ - ref;
@@ -69,16 +94,34 @@ void RectTransform::Reconcile() const {
     lastLocal_ = local;
 }
 
-void RectTransform::ApplyLayout() {
+void RectTransform::ApplyRootCanvasLayout() {
     Transform& t = transform();
+    applied_ = true;
+    lastParent_ = t.parent();
+    lastLocal_ = {t.localPosition.x, t.localPosition.y};
+}
+
+void RectTransform::ApplyLayout() {
     if (IsRootCanvas(gameObject())) {
-        applied_ = true;
-        lastParent_ = t.parent();
-        lastLocal_ = {t.localPosition.x, t.localPosition.y};
+        ApplyRootCanvasLayout();
         return;
     }
-    Reconcile();
-    const Vector2 ref = AnchorReference();
+    ApplyLayoutAt(AnchorReference());
+}
+
+Rect RectTransform::ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas) {
+    if (isRootCanvas)
+        ApplyRootCanvasLayout();
+    else
+        ApplyLayoutAt(AnchorReferenceWithin(parentRect));
+    return RectWithin(parentRect, isRootCanvas);
+}
+
+// The anchor point does not depend on the element's own position, so it is the same before and after the
+// reconcile step.
+void RectTransform::ApplyLayoutAt(const Vector2& ref) {
+    Transform& t = transform();
+    Reconcile(ref);
     if (!applied_ && readFromContent_ && Vector2{t.localPosition.x, t.localPosition.y} != readLocal_) {
         // Placed after its settings were read (a template instantiated at a position): the placement wins.
         anchored_ = Vector2{t.localPosition.x, t.localPosition.y} - ref;

@@ -59,6 +59,13 @@ public:
     // Brings localPosition in line with the anchored position for the parent's current size. The UI runs it for
     // every element before hit tests and drawing; call it after changing anchors when positions are read at once.
     void ApplyLayout();
+    // The UI's layout and hit walks go down the tree and know each parent's rect already: these are size(),
+    // rect() and ApplyLayout() given that rect (nullptr when the parent has no rect transform) and whether this
+    // element is a root canvas, with the same results and without walking up the parents again.
+    Vector2 SizeWithin(const Rect* parentRect, bool isRootCanvas) const;
+    Rect RectWithin(const Rect* parentRect, bool isRootCanvas) const;
+    // Returns this element's rect.
+    Rect ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas);
 
     void Awake() override;
     void Reflect(Reflector& r) override;
@@ -66,7 +73,11 @@ public:
 
 private:
     Vector2 AnchorReference() const;  // the anchor point in the parent's local space (relative to its pivot)
+    Vector2 AnchorReferenceWithin(const Rect* parentRect) const;
     void Reconcile() const;           // takes over moves made on the Transform since the last apply
+    void Reconcile(const Vector2& ref) const;  // the same, the anchor point known
+    void ApplyLayoutAt(const Vector2& ref);
+    void ApplyRootCanvasLayout();
 
     mutable Vector2 anchored_{};
     mutable Vector2 lastRef_{};    // the anchor point of the last apply

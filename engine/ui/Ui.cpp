@@ -75,9 +75,59 @@ struct WalkState {
     std::optional<Rect> clip;
 };
 
+// What a component is to the UI's walks, learnt once per component type: one table probe per component answers
+// all of "rect transform, canvas, mask, canvas group, graphic, layout group?".
+struct UiKinds {
+    std::ptrdiff_t rect = cast_detail::kNone, canvas = cast_detail::kNone, mask = cast_detail::kNone,
+                   group = cast_detail::kNone, graphic = cast_detail::kNone, layout = cast_detail::kNone;
+};
+
+// The reference is good until the next call.
+const UiKinds& KindsOf(Component* c) {
+    static TypeTable<UiKinds> table;
+    const std::type_info* type = &typeid(*c);
+    if (const UiKinds* k = table.Find(type)) return *k;
+    UiKinds k;
+    k.rect = cast_detail::OffsetOf<RectTransform>(c);
+    k.canvas = cast_detail::OffsetOf<Canvas>(c);
+    k.mask = cast_detail::OffsetOf<Mask>(c);
+    k.group = cast_detail::OffsetOf<CanvasGroup>(c);
+    k.graphic = cast_detail::OffsetOf<Graphic>(c);
+    k.layout = cast_detail::OffsetOf<HorizontalLayoutGroup>(c);
+    return table.Insert(type, k);
+}
+
+// An element's parts as GetComponent would find them (the first live one of each type), and whether it carries
+// any canvas group, graphic or layout group at all.
+struct UiNode {
+    RectTransform* rect = nullptr;
+    Canvas* canvas = nullptr;
+    Mask* mask = nullptr;
+    bool groups = false, graphics = false, layouts = false;
+};
+
+UiNode Scan(const GameObject& go) {
+    UiNode n;
+    for (const auto& up : go.components()) {
+        Component* c = up.get();
+        if (!c->IsAlive()) continue;
+        const UiKinds& k = KindsOf(c);
+        if (!n.rect) n.rect = cast_detail::Apply<RectTransform>(c, k.rect);
+        if (!n.canvas) n.canvas = cast_detail::Apply<Canvas>(c, k.canvas);
+        if (!n.mask) n.mask = cast_detail::Apply<Mask>(c, k.mask);
+        n.groups = n.groups || k.group != cast_detail::kNone;
+        n.graphics = n.graphics || k.graphic != cast_detail::kNone;
+        n.layouts = n.layouts || k.layout != cast_detail::kNone;
+    }
+    return n;
+}
+
 void ApplyGroups(const GameObject& go, WalkState& s) {
-    for (const auto& g : go.GetComponents<CanvasGroup>()) {
-        if (!g->enabled()) continue;
+    for (const auto& up : go.components()) {
+        Component* c = up.get();
+        if (!c->IsAlive()) continue;
+        const CanvasGroup* g = cast_detail::Apply<CanvasGroup>(c, KindsOf(c).group);
+        if (!g || !g->enabled()) continue;
         if (g->ignoreParentGroups) {
             s.alpha = g->alpha;
             s.interactable = g->interactable;
@@ -116,33 +166,52 @@ WalkState StartState(Canvas& canvas) {
     return s;
 }
 
-// Visits every element of a canvas in draw order. `graphicFn(graphic, state)` for each graphic; `enterMask` /
-// `leaveMask` around a masked subtree.
-template <class GraphicFn, class EnterMask, class LeaveMask>
-void Walk(Transform& t, WalkState s, bool isStart, GraphicFn&& graphicFn, EnterMask&& enterMask,
-          LeaveMask&& leaveMask) {
+// Visits every element of a canvas in draw order. `graphicFn(graphic, rectTransform, rect, state)` for each
+// graphic; `enterMask` / `leaveMask` around a masked subtree. The rect of each element comes down the walk from
+// its parent's (`parentRect`, none when the parent has no rect transform). Below the canvas the walk starts at,
+// no element is a root canvas: that canvas is an enabled one above them all. With kCopyChildren the child list
+// is copied before the visit (drawing calls out to the graphics).
+template <bool kCopyChildren, class GraphicFn, class EnterMask, class LeaveMask>
+void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, GraphicFn&& graphicFn,
+          EnterMask&& enterMask, LeaveMask&& leaveMask) {
     GameObject& go = t.gameObject();
     if (!go.IsAlive() || !go.activeSelf()) return;
+    const UiNode n = Scan(go);
+    RectTransform* rt = n.rect;
+    Rect rect{};
     if (!isStart) {
-        if (auto c = go.GetComponent<Canvas>(); c && c->enabled() && c->overrideSorting) return;  // drawn on its own
-        s.matrix = s.matrix * UiLocalMatrix(t);
+        if (n.canvas && n.canvas->enabled() && n.canvas->overrideSorting) return;  // drawn on its own
+        s.matrix = s.matrix * UiElementMatrix(t, rt);
+        if (rt) rect = rt->RectWithin(parentRect, false);
+    } else if (rt) {
+        rect = rt->rect();
     }
-    ApplyGroups(go, s);
-    const auto rt = go.GetComponent<RectTransform>();
-    const auto mask = go.GetComponent<Mask>();
+    if (n.groups) ApplyGroups(go, s);
+    const Mask* mask = n.mask;
     const bool masking = mask && mask->enabled() && rt;
-    for (const auto& g : go.GetComponents<Graphic>()) {
-        if (!g->enabled() || !rt) continue;
-        if (masking && !mask->showMaskGraphic) continue;
-        graphicFn(*g, *rt, s);
+    if (n.graphics && rt) {
+        const auto& comps = go.components();
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (!c->IsAlive()) continue;
+            Graphic* g = cast_detail::Apply<Graphic>(c, KindsOf(c).graphic);
+            if (!g || !g->enabled()) continue;
+            if (masking && !mask->showMaskGraphic) continue;
+            graphicFn(*g, *rt, rect, s);
+        }
     }
     if (masking) {
-        const Rect r = s.matrix.Bounds(rt->rect());
+        const Rect r = s.matrix.Bounds(rect);
         s.clip = s.clip ? Intersect(*s.clip, r) : r;
         enterMask(*s.clip);
     }
-    const std::vector<Transform*> children = t.children();
-    for (Transform* child : children) Walk(*child, s, false, graphicFn, enterMask, leaveMask);
+    const Rect* childParent = rt ? &rect : nullptr;
+    if constexpr (kCopyChildren) {
+        const std::vector<Transform*> children = t.children();
+        for (Transform* child : children) Walk<kCopyChildren>(*child, s, false, childParent, graphicFn, enterMask, leaveMask);
+    } else {
+        for (Transform* child : t.children()) Walk<kCopyChildren>(*child, s, false, childParent, graphicFn, enterMask, leaveMask);
+    }
     if (masking) leaveMask();
 }
 
@@ -154,18 +223,17 @@ struct Hit {
 std::vector<Hit> HitsAt(const Vector2& screen) {
     std::vector<Hit> hits;  // in draw order, bottom first
     for (Canvas* canvas : SortedCanvases()) {
-        Ref<Canvas> canvasRef(canvas);
-        Walk(
-            canvas->transform(), StartState(*canvas), true,
-            [&](Graphic& g, RectTransform& rt, const WalkState& s) {
+        Walk<false>(
+            canvas->transform(), StartState(*canvas), true, nullptr,
+            [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
                 if (!g.raycastTarget || !s.blocksRaycasts) return;
                 if (s.clip && !s.clip->Contains(screen)) return;
                 UiAffine inv;
                 if (!s.matrix.Invert(&inv)) return;
                 const Vector2 local = inv.Apply(screen);
-                const Rect r = rt.rect();
                 if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
-                hits.push_back({{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), canvasRef, screen}, s.interactable});
+                hits.push_back({{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(canvas), screen},
+                                s.interactable});
             },
             [](const Rect&) {}, [] {});
     }
@@ -181,7 +249,7 @@ std::vector<std::pair<Component*, H*>> HandlersOn(const GameObject& go) {
     if (!go.IsAlive() || !go.activeInHierarchy()) return out;
     for (const auto& c : go.components())
         if (c->IsAlive() && c->enabled())
-            if (auto* h = dynamic_cast<H*>(c.get())) out.emplace_back(c.get(), h);
+            if (auto* h = FastCast<H>(c.get())) out.emplace_back(c.get(), h);
     return out;
 }
 
@@ -299,13 +367,25 @@ private:
 
 PointerState pointer;
 
-void LayoutNode(Transform& t) {
+// Lays out a subtree from the top: each element's rect is worked out once and handed to its children.
+void LayoutNode(Transform& t, const Rect* parentRect, bool isRootCanvas) {
     GameObject& go = t.gameObject();
     if (!go.IsAlive() || !go.activeSelf()) return;
-    if (auto rt = go.GetComponent<RectTransform>()) rt->ApplyLayout();
-    for (const auto& g : go.GetComponents<HorizontalLayoutGroup>())
-        if (g->enabled()) g->SetLayoutHorizontal();
-    for (Transform* child : t.children()) LayoutNode(*child);
+    Rect rect{};
+    const UiNode n = Scan(go);
+    RectTransform* rt = n.rect;
+    if (rt) rect = rt->ApplyLayoutWithin(parentRect, isRootCanvas);
+    // Groups arrange their children's rects, never their own.
+    if (n.layouts) {
+        const auto& comps = go.components();
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            Component* c = comps[i].get();
+            if (!c->IsAlive()) continue;
+            auto* g = cast_detail::Apply<HorizontalLayoutGroup>(c, KindsOf(c).layout);
+            if (g && g->enabled()) g->SetLayoutHorizontal();
+        }
+    }
+    for (Transform* child : t.children()) LayoutNode(*child, rt ? &rect : nullptr, false);
 }
 
 class UiSystem : public EngineSystem {
@@ -355,7 +435,7 @@ bool Ui::IsPointerOverUi() {
 void Ui::UpdateLayout() {
     for (Canvas* c : RootCanvases()) {
         c->PlaceOnScreen();
-        LayoutNode(c->transform());
+        LayoutNode(c->transform(), nullptr, true);
     }
 }
 
@@ -379,11 +459,10 @@ bool Ui::ScreenPositionOf(std::string_view objectName, Vector2* out) {
 void Ui::Draw(UiPainter& painter) {
     UpdateLayout();
     for (Canvas* canvas : SortedCanvases()) {
-        Walk(
-            canvas->transform(), StartState(*canvas), true,
-            [&](Graphic& g, RectTransform& rt, const WalkState& s) {
+        Walk<true>(
+            canvas->transform(), StartState(*canvas), true, nullptr,
+            [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
                 if (s.alpha <= 0.001f) return;
-                const Rect r = rt.rect();
                 UiDrawContext ctx;
                 ctx.center = s.matrix.Apply({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
                 const Vector2 scale = s.matrix.ScaleXY();

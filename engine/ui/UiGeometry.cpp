@@ -20,7 +20,9 @@ bool UiAffine::Invert(UiAffine* out) const {
 }
 
 UiAffine UiAffine::TRS(const Vector2& t, float degrees, const Vector2& s) {
-    const float r = degrees * math::Deg2Rad, cs = std::cos(r), sn = std::sin(r);
+    // Unturned elements are the rule: cos and sin of a zero angle (of either sign) are 1 and the angle itself.
+    const float r = degrees * math::Deg2Rad;
+    const float cs = r == 0 ? 1.f : std::cos(r), sn = r == 0 ? r : std::sin(r);
     return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }
 
@@ -55,8 +57,11 @@ UiAffine UiLocalMatrix(const Transform& t) {
         const float s = c->scaleFactor();
         return UiAffine::TRS(screen * 0.5f, 0, {s, s});
     }
-    float press = 1;
-    if (const auto rt = t.gameObject().GetComponent<RectTransform>()) press = rt->pressScale();
+    return UiElementMatrix(t, t.gameObject().GetComponent<RectTransform>().Get());
+}
+
+UiAffine UiElementMatrix(const Transform& t, const RectTransform* rect) {
+    const float press = rect ? rect->pressScale() : 1;
     return UiAffine::TRS({t.localPosition.x, t.localPosition.y}, t.localRotationZ,
                          {t.localScale.x * press, t.localScale.y * press});
 }

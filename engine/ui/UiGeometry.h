@@ -29,5 +29,8 @@ struct UiAffine {
 UiAffine UiScreenMatrix(const Transform& t);
 // The map a canvas root sets for its children (screen centre, scale factor); identity outside a canvas.
 UiAffine UiLocalMatrix(const Transform& t);
+class RectTransform;
+// UiLocalMatrix of an element that is not a root canvas, its rect transform (or none) known.
+UiAffine UiElementMatrix(const Transform& t, const RectTransform* rect);
 
 }  // namespace engine
