@@ -107,7 +107,7 @@ const std::vector<Ref<GridCellComponent>>& CannonTower::GetClosestTargets(int co
 }
 
 void CannonTower::AttackTargets() {
-    const std::vector<Ref<GridCellComponent>> targets = GetClosestTargets(targetCount);
+    const std::vector<Ref<GridCellComponent>>& targets = GetClosestTargets(targetCount);  // the tower's own list
     if (targets.empty()) return;
     if (fireEffect) fireEffect->Play();
     for (const Ref<GridCellComponent>& target : targets) {
