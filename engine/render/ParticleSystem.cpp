@@ -29,12 +29,15 @@ void ParticleSystem::Play() {
     emitting_ = true;
     time_ = 0;
     rateCarry_ = 0;
-    Emit(burstCount);
+    // The burst leaves on the next update, from where the system stands then: a pooled effect is switched on
+    // before it is moved to its spot, and its particles must start there.
+    burstPending_ = true;
 }
 
 void ParticleSystem::Stop(bool clear) {
     playing_ = false;
     emitting_ = false;
+    burstPending_ = false;
     if (clear) particles_.clear();
 }
 
@@ -60,6 +63,10 @@ void ParticleSystem::Emit(int count) {
 }
 
 void ParticleSystem::Update() {
+    if (burstPending_) {
+        burstPending_ = false;
+        Emit(burstCount);
+    }
     const float dt = Time::deltaTime();
     for (Particle& p : particles_) {
         p.age += dt;

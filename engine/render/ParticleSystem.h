@@ -71,6 +71,7 @@ private:
     float time_ = 0;
     float rateCarry_ = 0;
     bool playing_ = false;
+    bool burstPending_ = false;
     bool emitting_ = false;
 };
 

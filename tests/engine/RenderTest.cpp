@@ -265,6 +265,8 @@ TEST(ParticleSystem, BurstLivesForItsLifetimeAndPlayingEndsAfterDuration) {
     ps.startSpeed = 1;
     go.SetActive(true);  // plays on enable
     EXPECT_TRUE(ps.isPlaying());
+    EXPECT_EQ(ps.particleCount(), 0) << "the burst leaves on the next update, from where the system is then";
+    driver.Step();
     EXPECT_EQ(ps.particleCount(), 8);
     driver.StepSeconds(0.35f);
     EXPECT_EQ(ps.particleCount(), 0);  // every particle outlived (lifetime at most startLifetime)

@@ -227,6 +227,7 @@ TEST(TowerShots, AHitBurstTakenBackFromThePoolShowsOnItsCell) {
     for (int volley = 0; volley < 2; ++volley) {
         SCOPED_TRACE(volley == 0 ? "a new copy" : "the stored copy");
         for (int i = 0; i < 256 && f.HitCells().empty(); ++i) f.Step();
+        f.Step();  // the burst leaves on the effect's next update
         auto bursts = BuildingBoard::Active<engine::ParticleSystem>();
         std::erase_if(bursts, [](const auto& b) { return b->gameObject().name != "QuickHit"; });
         ASSERT_EQ(bursts.size(), 1u);
