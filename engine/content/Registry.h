@@ -112,6 +112,22 @@ public:
         } else {
             m |= World::kLateUpdate;
         }
+        using Trigger = void (Component::*)(Collider2D&);
+        if constexpr (requires { &T::OnTriggerEnter2D; }) {
+            if (!std::is_same_v<decltype(&T::OnTriggerEnter2D), Trigger>) m |= World::kTriggerEnter;
+        } else {
+            m |= World::kTriggerEnter;
+        }
+        if constexpr (requires { &T::OnTriggerStay2D; }) {
+            if (!std::is_same_v<decltype(&T::OnTriggerStay2D), Trigger>) m |= World::kTriggerStay;
+        } else {
+            m |= World::kTriggerStay;
+        }
+        if constexpr (requires { &T::OnTriggerExit2D; }) {
+            if (!std::is_same_v<decltype(&T::OnTriggerExit2D), Trigger>) m |= World::kTriggerExit;
+        } else {
+            m |= World::kTriggerExit;
+        }
         return m;
     }
 

@@ -37,6 +37,11 @@ public:
         return slots_[i].value;
     }
 
+    void Clear() {
+        slots_.assign(32, Slot{});
+        used_ = 0;
+    }
+
 private:
     struct Slot {
         const std::type_info* type = nullptr;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
@@ -23,6 +24,7 @@ struct State {
     std::vector<Component*> live;  // every awoken component, in creation order
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
+    TypeTable<unsigned> maskCache;  // masks by type_info address, filled as types are seen
     struct Timed {
         GameObject* go;
         LifeToken life;
@@ -35,7 +37,11 @@ struct State {
     bool liveDirty = false;
 };
 State& S() {
-    static State s;
+    static State s = [] {
+        State fresh;
+        fresh.masks[std::type_index(typeid(Transform))] = 0;  // built in, never registered: it overrides none
+        return fresh;
+    }();
     return s;
 }
 
@@ -286,7 +292,16 @@ void World::RunDeferredDestruction() {
     S().graveObjects.clear();
 }
 
-void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
+void World::SetCallbackMask(const std::type_info& type, unsigned mask) {
+    S().masks[std::type_index(type)] = mask;
+    S().maskCache.Clear();
+}
+
+unsigned World::CallbacksOf(const Component& c) {
+    const std::type_info* type = &typeid(c);
+    if (const unsigned* m = S().maskCache.Find(type)) return *m;
+    return S().maskCache.Insert(type, MaskOf(c));
+}
 
 std::size_t World::LiveComponentCount() {
     return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));

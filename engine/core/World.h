@@ -37,10 +37,21 @@ public:
     static void Bury(std::unique_ptr<Component> c);
     static std::size_t LiveComponentCount();
 
-    // Which per-frame entry points a component type overrides (bits of Callback). Types that never say are
-    // called for all of them; the registry tells for every registered type, so the frame loop skips the rest.
-    enum Callback : unsigned { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4, kAll = 7 };
+    // Which per-frame and trigger entry points a component type overrides (bits of Callback). Types that never
+    // say are called for all of them; the registry tells for every registered type, so the frame loop and the
+    // physics step skip the rest.
+    enum Callback : unsigned {
+        kUpdate = 1,
+        kFixedUpdate = 2,
+        kLateUpdate = 4,
+        kTriggerEnter = 8,
+        kTriggerStay = 16,
+        kTriggerExit = 32,
+        kAll = 63
+    };
     static void SetCallbackMask(const std::type_info& type, unsigned mask);
+    // The mask of the component's type as it stands now (one table probe once the type has been seen).
+    static unsigned CallbacksOf(const Component& c);
     static void Reset();
 };
 

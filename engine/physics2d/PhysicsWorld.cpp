@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
+#include "engine/core/World.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/Collider2D.h"
@@ -533,8 +534,12 @@ struct PhysicsWorld::Impl {
             return std::find(calledMore.begin(), calledMore.end(), c) != calledMore.end();
         };
         bool changed = false;
+        const unsigned wanted = call == Call::Enter  ? World::kTriggerEnter
+                                : call == Call::Stay ? World::kTriggerStay
+                                                     : World::kTriggerExit;
         for (std::size_t i = 0; i < comps.size(); ++i) {
             Component* c = comps[i].get();
+            if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point
             if (changed && wasCalled(c)) continue;
             if (leaves != leavesBefore && !usable()) return;
             if (calledCount < called.size()) called[calledCount] = c;
