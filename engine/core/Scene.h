@@ -86,23 +86,29 @@ public:
 
 template <class T>
 Ref<T> SceneManager::FindObjectOfType(bool includeInactive) {
-    for (Scene* s : LoadedScenes())
-        for (const auto& go : s->objects())
-            if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
-                for (const auto& c : go->components())
-                    if (c->IsAlive() && (includeInactive || c->enabled()))
-                        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
+    for (Scene* s : LoadedScenes()) {
+        for (const auto& go : s->objects()) {
+            if (!go->IsAlive() || !(includeInactive || go->activeInHierarchy())) continue;
+            for (const auto& c : go->components()) {
+                if (!c->IsAlive() || !(includeInactive || c->enabled())) continue;
+                if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
+            }
+        }
+    }
     return {};
 }
 template <class T>
 std::vector<Ref<T>> SceneManager::FindObjectsOfType(bool includeInactive) {
     std::vector<Ref<T>> out;
-    for (Scene* s : LoadedScenes())
-        for (const auto& go : s->objects())
-            if (go->IsAlive() && (includeInactive || go->activeInHierarchy()))
-                for (const auto& c : go->components())
-                    if (c->IsAlive() && (includeInactive || c->enabled()))
-                        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
+    for (Scene* s : LoadedScenes()) {
+        for (const auto& go : s->objects()) {
+            if (!go->IsAlive() || !(includeInactive || go->activeInHierarchy())) continue;
+            for (const auto& c : go->components()) {
+                if (!c->IsAlive() || !(includeInactive || c->enabled())) continue;
+                if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
+            }
+        }
+    }
     return out;
 }
 

@@ -73,34 +73,44 @@ Routine::~Routine() {
 }
 
 using WA = Routine::WaitAwaiter;
+namespace {
+WA Awaiter(detail::RoutineState* state, WaitKind kind, double wakeTime = 0, int wakeFrame = 0) {
+    WA a{};
+    a.state = state;
+    a.kind = kind;
+    a.wakeTime = wakeTime;
+    a.wakeFrame = wakeFrame;
+    return a;
+}
+}  // namespace
 WA Routine::promise_type::await_transform(WaitForSeconds w) {
-    return WA{state.get(), WaitKind::Seconds, Time::timeAsDouble() + w.seconds, Time::frameCount()};
+    return Awaiter(state.get(), WaitKind::Seconds, Time::timeAsDouble() + w.seconds, Time::frameCount());
 }
 WA Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
-    return WA{state.get(), WaitKind::Realtime, Time::realtimeAsDouble() + w.seconds, Time::frameCount()};
+    return Awaiter(state.get(), WaitKind::Realtime, Time::realtimeAsDouble() + w.seconds, Time::frameCount());
 }
 WA Routine::promise_type::await_transform(WaitForFrames w) {
-    return WA{state.get(), WaitKind::Frames, 0, Time::frameCount() + std::max(1, w.frames)};
+    return Awaiter(state.get(), WaitKind::Frames, 0, Time::frameCount() + std::max(1, w.frames));
 }
 WA Routine::promise_type::await_transform(std::nullptr_t) {
-    return WA{state.get(), WaitKind::Frames, 0, Time::frameCount() + 1};
+    return Awaiter(state.get(), WaitKind::Frames, 0, Time::frameCount() + 1);
 }
-WA Routine::promise_type::await_transform(WaitForEndOfFrame) { return WA{state.get(), WaitKind::EndOfFrame}; }
+WA Routine::promise_type::await_transform(WaitForEndOfFrame) { return Awaiter(state.get(), WaitKind::EndOfFrame); }
 WA Routine::promise_type::await_transform(WaitUntil w) {
-    WA a{state.get(), WaitKind::Until};
+    WA a = Awaiter(state.get(), WaitKind::Until);
     a.until = std::move(w.condition);
     a.ready = !a.until || a.until();
     return a;
 }
 WA Routine::promise_type::await_transform(WaitWhile w) {
-    WA a{state.get(), WaitKind::Until};
+    WA a = Awaiter(state.get(), WaitKind::Until);
     auto c = std::move(w.condition);
     a.ready = !c || !c();
     a.until = [c] { return !c || !c(); };
     return a;
 }
 WA Routine::promise_type::await_transform(const RoutineHandle& other) {
-    WA a{state.get(), WaitKind::Routine};
+    WA a = Awaiter(state.get(), WaitKind::Routine);
     a.awaited = other.state();
     a.ready = !other.IsRunning();
     return a;

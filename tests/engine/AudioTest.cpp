@@ -29,7 +29,9 @@ void Put32(std::vector<unsigned char>& b, std::uint32_t v) {
     Put16(b, v & 0xffff);
     Put16(b, v >> 16);
 }
-void PutTag(std::vector<unsigned char>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(std::vector<unsigned char>& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(tag[i]));
+}
 
 struct WavSpec {
     int rate = 44100;

@@ -51,12 +51,12 @@ public:
     std::vector<Op> ops;
     int clipDepth = 0;
 
-    void FillRect(const Rect& r, const Color& c, float, float) override { ops.push_back({"rect", r, c}); }
+    void FillRect(const Rect& r, const Color& c, float, float) override { ops.push_back({"rect", r, c, 0, {}}); }
     void DrawSprite(const Sprite&, const Rect& r, const Rect&, const Color& c, float) override {
-        ops.push_back({"sprite", r, c});
+        ops.push_back({"sprite", r, c, 0, {}});
     }
     void DrawSpriteSliced(const Sprite&, const Rect& r, const Color& c, float) override {
-        ops.push_back({"sliced", r, c});
+        ops.push_back({"sliced", r, c, 0, {}});
     }
     void DrawText(const UiTextDraw& t) override { ops.push_back({"text", t.box, t.color, t.pixelSize, t.text}); }
     void PushClip(const Rect&) override { ++clipDepth; }
