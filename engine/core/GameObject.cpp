@@ -20,6 +20,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.gameObject_ = this;
     components_.push_back(std::move(c));
+    transform_->MarkTreeChanged();
     World::ComponentAttached(ref);
     return ref;
 }
@@ -27,6 +28,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value || !IsAlive()) return;
     activeSelf_ = value;
+    transform_->MarkTreeChanged();
     RefreshActiveInHierarchy(true);
 }
 

@@ -9,6 +9,18 @@
 
 namespace engine {
 
+namespace {
+std::uint64_t lastTreeStamp = 0;
+}
+
+Transform::Transform() : treeStamp_(++lastTreeStamp) {}
+
+void Transform::MarkTreeChanged() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    t->treeStamp_ = ++lastTreeStamp;
+}
+
 Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
 
 void Transform::SetPosition(const Vector3& world) {
@@ -63,6 +75,7 @@ std::size_t Transform::GetSiblingIndex() const {
 
 void Transform::SetAsLastSibling() {
     if (!parent_) return;
+    MarkTreeChanged();
     auto& sib = parent_->children_;
     std::erase(sib, this);
     sib.push_back(this);
@@ -70,6 +83,7 @@ void Transform::SetAsLastSibling() {
 
 void Transform::SetAsFirstSibling() {
     if (!parent_) return;
+    MarkTreeChanged();
     auto& sib = parent_->children_;
     std::erase(sib, this);
     sib.insert(sib.begin(), this);
@@ -92,9 +106,11 @@ Transform& Transform::root() {
 }
 
 void Transform::DetachFromParent() {
+    MarkTreeChanged();  // the tree it leaves (or, for a root, its own)
     if (!parent_) return;
     std::erase(parent_->children_, this);
     parent_ = nullptr;
+    treeStamp_ = ++lastTreeStamp;  // a root of its own from here
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -110,6 +126,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(this);
+        MarkTreeChanged();
         // An object joins its new parent's scene.
         Scene* target = newParent->gameObject().scene();
         if (target && target != gameObject().scene()) SceneManager::MoveToScene(gameObject(), *target);

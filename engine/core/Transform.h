@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -9,6 +10,7 @@ namespace engine {
 // Position, z rotation (degrees) and scale, local to the parent. World values are derived on demand.
 class Transform : public Component {
 public:
+    Transform();
     Vector3 localPosition{};
     float localRotationZ = 0;  // degrees
     Vector3 localScale{1, 1, 1};
@@ -41,12 +43,53 @@ public:
     std::string TypeName() const override { return "Transform"; }
     void Reflect(Reflector& r) override;
 
+    // Changes whenever the tree under this root changes shape: an object joins or leaves it, moves among its
+    // siblings, turns active or inactive, gains or loses a component. Meaningful on a root (read
+    // root().treeStamp()); no two trees ever show the same stamp, so a cache of a whole tree (the UI keeps one
+    // per canvas) holds while its root and that root's stamp are the same.
+    std::uint64_t treeStamp() const { return treeStamp_; }
+    // Gives the root of this transform's tree a new stamp (the object model calls it on every such change).
+    void MarkTreeChanged();
+
 private:
     friend class GameObject;
     friend class World;
     void DetachFromParent();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    std::uint64_t treeStamp_;
 };
 
+}  // namespace engine
+
+// GameObject's hierarchy walks need the complete Transform.
+#include "engine/core/GameObject.h"
+
+namespace engine {
+template <class T>
+Ref<T> GameObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return {};
+    if (auto r = GetComponent<T>()) return r;
+    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
+        if (auto r = transform_->GetChild(i).gameObject().template GetComponentInChildren<T>(includeInactive)) return r;
+    }
+    return {};
+}
+template <class T>
+std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Ref<T>> out;
+    if (!includeInactive && !activeInHierarchy_) return out;
+    for (auto& r : GetComponents<T>()) out.push_back(r);
+    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
+        for (auto& r : transform_->GetChild(i).gameObject().template GetComponentsInChildren<T>(includeInactive))
+            out.push_back(r);
+    }
+    return out;
+}
+template <class T>
+Ref<T> GameObject::GetComponentInParent() const {
+    for (const Transform* t = transform_; t; t = t->parent())
+        if (auto r = t->gameObject().template GetComponent<T>()) return r;
+    return {};
+}
 }  // namespace engine

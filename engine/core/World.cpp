@@ -213,6 +213,7 @@ void World::DestroyNow(Component& c) {
     c.MarkDestroyed();
     S().liveDirty = true;
     GameObject& go = c.gameObject();
+    go.transform().MarkTreeChanged();
     auto& comps = go.components_;
     for (auto it = comps.begin(); it != comps.end(); ++it) {
         if (it->get() == &c) {

@@ -24,7 +24,12 @@ float AlignX(TextAnchor a) { return static_cast<float>(static_cast<int>(a) % 3) 
 float AlignFromTop(TextAnchor a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
 }  // namespace
 
-void HorizontalLayoutGroup::SetLayoutHorizontal() {
+void HorizontalLayoutGroup::SetLayoutHorizontal() { Arrange(nullptr); }
+void HorizontalLayoutGroup::SetLayoutHorizontalWithin(const Rect& ownRect) { Arrange(&ownRect); }
+
+// With the own rect known, the children's sizes and anchor points follow from it directly (a child inside a
+// canvas is never a root canvas).
+void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
     const auto self = GetComponent<RectTransform>();
     if (!self) return;
     std::vector<RectTransform*> row;
@@ -35,7 +40,7 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
     if (row.empty()) return;
     if (reverseArrangement) std::reverse(row.begin(), row.end());
 
-    const Vector2 size = self->size();
+    const Vector2 size = ownRect ? Vector2{ownRect->width, ownRect->height} : self->size();
     const float innerW = std::max(0.f, size.x - padding.left - padding.right);
     const float innerH = std::max(0.f, size.y - padding.top - padding.bottom);
     const float n = static_cast<float>(row.size());
@@ -44,7 +49,7 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
     std::vector<Vector2> own;
     float sumW = 0;
     for (RectTransform* rt : row) {
-        own.push_back(rt->size());
+        own.push_back(ownRect ? rt->SizeWithin(ownRect, false) : rt->size());
         sumW += own.back().x;
     }
     const float extra = innerW - sumW - gaps;
@@ -64,7 +69,11 @@ void HorizontalLayoutGroup::SetLayoutHorizontal() {
         rt.anchorMin = {0, 1};
         rt.anchorMax = {0, 1};
         rt.sizeDelta = {w, h};
-        rt.SetAnchoredPosition({left + w * rt.pivot.x, -(top + h * (1 - rt.pivot.y))});
+        const Vector2 at{left + w * rt.pivot.x, -(top + h * (1 - rt.pivot.y))};
+        if (ownRect)
+            rt.SetAnchoredPositionWithin(at, ownRect);
+        else
+            rt.SetAnchoredPosition(at);
         x += slot + spacing;
     }
 }

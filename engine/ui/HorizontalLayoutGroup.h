@@ -29,9 +29,15 @@ public:
     bool childForceExpandHeight = true;
 
     void SetLayoutHorizontal();  // arranges the children now
+    // The same, for the UI's layout walk, which knows this element's rect already (it must have a rect
+    // transform and lie inside a canvas).
+    void SetLayoutHorizontalWithin(const Rect& ownRect);
 
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "HorizontalLayoutGroup"; }
+
+private:
+    void Arrange(const Rect* ownRect);
 };
 
 

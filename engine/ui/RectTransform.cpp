@@ -146,6 +146,13 @@ void RectTransform::SetAnchoredPosition(const Vector2& p) {
     ApplyLayout();
 }
 
+void RectTransform::SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect) {
+    const Vector2 ref = AnchorReferenceWithin(parentRect);
+    Reconcile(ref);
+    anchored_ = p;
+    ApplyLayoutAt(ref);
+}
+
 void RectTransform::SetAnchoredPositionX(float x) { SetAnchoredPosition({x, anchoredPosition().y}); }
 void RectTransform::SetAnchoredPositionY(float y) { SetAnchoredPosition({anchoredPosition().x, y}); }
 

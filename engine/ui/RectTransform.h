@@ -66,6 +66,8 @@ public:
     Rect RectWithin(const Rect* parentRect, bool isRootCanvas) const;
     // Returns this element's rect.
     Rect ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas);
+    // SetAnchoredPosition of an element that is not a root canvas, its parent's rect known.
+    void SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect);
 
     void Awake() override;
     void Reflect(Reflector& r) override;

@@ -140,6 +140,101 @@ void ApplyGroups(const GameObject& go, WalkState& s) {
     }
 }
 
+// The live, active elements under a canvas in walk order (each before its children), with their parts. Made
+// again whenever the tree under the canvas's root changes shape (Transform::treeStamp: objects, activation,
+// sibling order, components), so the walks of a frame where it did not only read each element's own settings.
+struct FlatNode {
+    Transform* t;
+    RectTransform* rect;
+    Canvas* canvas;
+    Mask* mask;
+    int parent;  // index of the parent element, -1 for the canvas itself
+    int end;     // one past the last element of its subtree
+    // The element's canvas groups, graphics and layout groups, in component order: ranges of the tree's lists.
+    int groups, groupsEnd, graphics, graphicsEnd, layouts, layoutsEnd;
+};
+
+struct CanvasTree {
+    std::uint64_t canvasId = 0;
+    const Transform* root = nullptr;
+    std::uint64_t stamp = 0;
+    std::vector<FlatNode> nodes;
+    std::vector<CanvasGroup*> groups;
+    std::vector<Graphic*> graphics;
+    std::vector<HorizontalLayoutGroup*> layouts;
+};
+
+std::vector<CanvasTree>& Trees() {
+    static std::vector<CanvasTree> trees;
+    return trees;
+}
+
+void Flatten(Transform& t, int parent, CanvasTree& tree) {
+    GameObject& go = t.gameObject();
+    if (!go.IsAlive() || !go.activeSelf()) return;
+    const int me = static_cast<int>(tree.nodes.size());
+    const UiNode n = Scan(go);
+    FlatNode node{&t, n.rect, n.canvas, n.mask, parent, 0, 0, 0, 0, 0, 0, 0};
+    node.groups = static_cast<int>(tree.groups.size());
+    node.graphics = static_cast<int>(tree.graphics.size());
+    node.layouts = static_cast<int>(tree.layouts.size());
+    for (const auto& up : go.components()) {
+        Component* c = up.get();
+        if (!c->IsAlive()) continue;
+        const UiKinds& k = KindsOf(c);
+        if (auto* g = cast_detail::Apply<CanvasGroup>(c, k.group)) tree.groups.push_back(g);
+        if (auto* g = cast_detail::Apply<Graphic>(c, k.graphic)) tree.graphics.push_back(g);
+        if (auto* g = cast_detail::Apply<HorizontalLayoutGroup>(c, k.layout)) tree.layouts.push_back(g);
+    }
+    node.groupsEnd = static_cast<int>(tree.groups.size());
+    node.graphicsEnd = static_cast<int>(tree.graphics.size());
+    node.layoutsEnd = static_cast<int>(tree.layouts.size());
+    tree.nodes.push_back(node);
+    for (Transform* child : t.children()) Flatten(*child, me, tree);
+    tree.nodes[static_cast<std::size_t>(me)].end = static_cast<int>(tree.nodes.size());
+}
+
+const CanvasTree& TreeOf(Canvas& canvas) {
+    const Transform* root = &canvas.transform();
+    while (root->parent()) root = root->parent();
+    auto& trees = Trees();
+    const std::uint64_t id = canvas.GetInstanceID();
+    CanvasTree* tree = nullptr;
+    for (CanvasTree& t : trees)
+        if (t.canvasId == id) tree = &t;
+    if (!tree) {
+        // Entries of canvases that are gone make room first.
+        std::erase_if(trees, [](const CanvasTree& t) {
+            const auto& all = Canvas::All();
+            return std::none_of(all.begin(), all.end(), [&](const Canvas* c) { return c->GetInstanceID() == t.canvasId; });
+        });
+        tree = &trees.emplace_back();
+        tree->canvasId = id;
+    } else if (tree->root == root && tree->stamp == root->treeStamp()) {
+        return *tree;
+    }
+    tree->root = root;
+    tree->stamp = root->treeStamp();
+    tree->nodes.clear();
+    tree->groups.clear();
+    tree->graphics.clear();
+    tree->layouts.clear();
+    Flatten(canvas.transform(), -1, *tree);
+    return *tree;
+}
+
+void ApplyGroup(const CanvasGroup& g, WalkState& s) {
+    if (g.ignoreParentGroups) {
+        s.alpha = g.alpha;
+        s.interactable = g.interactable;
+        s.blocksRaycasts = g.blocksRaycasts;
+    } else {
+        s.alpha *= g.alpha;
+        s.interactable = s.interactable && g.interactable;
+        s.blocksRaycasts = s.blocksRaycasts && g.blocksRaycasts;
+    }
+}
+
 Rect Intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -169,9 +264,9 @@ WalkState StartState(Canvas& canvas) {
 // Visits every element of a canvas in draw order. `graphicFn(graphic, rectTransform, rect, state)` for each
 // graphic; `enterMask` / `leaveMask` around a masked subtree. The rect of each element comes down the walk from
 // its parent's (`parentRect`, none when the parent has no rect transform). Below the canvas the walk starts at,
-// no element is a root canvas: that canvas is an enabled one above them all. With kCopyChildren the child list
-// is copied before the visit (drawing calls out to the graphics).
-template <bool kCopyChildren, class GraphicFn, class EnterMask, class LeaveMask>
+// no element is a root canvas: that canvas is an enabled one above them all. Drawing calls out to the graphics,
+// so the walk goes over the live tree, each child list copied before its visit.
+template <class GraphicFn, class EnterMask, class LeaveMask>
 void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, GraphicFn&& graphicFn,
           EnterMask&& enterMask, LeaveMask&& leaveMask) {
     GameObject& go = t.gameObject();
@@ -206,13 +301,46 @@ void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, Graph
         enterMask(*s.clip);
     }
     const Rect* childParent = rt ? &rect : nullptr;
-    if constexpr (kCopyChildren) {
-        const std::vector<Transform*> children = t.children();
-        for (Transform* child : children) Walk<kCopyChildren>(*child, s, false, childParent, graphicFn, enterMask, leaveMask);
-    } else {
-        for (Transform* child : t.children()) Walk<kCopyChildren>(*child, s, false, childParent, graphicFn, enterMask, leaveMask);
-    }
+    const std::vector<Transform*> children = t.children();
+    for (Transform* child : children) Walk(*child, s, false, childParent, graphicFn, enterMask, leaveMask);
     if (masking) leaveMask();
+}
+
+// Walk over a canvas's flat tree: the same visit as Walk, for hit tests (nothing is called out to but the
+// graphics' hit checks, so the cached tree cannot change under it).
+template <class GraphicFn>
+void WalkFlat(const CanvasTree& tree, int i, WalkState s, const Rect* parentRect, GraphicFn&& graphicFn) {
+    const FlatNode& n = tree.nodes[static_cast<std::size_t>(i)];
+    RectTransform* rt = n.rect;
+    Rect rect{};
+    if (i > 0) {
+        if (n.canvas && n.canvas->enabled() && n.canvas->overrideSorting) return;  // drawn on its own
+        s.matrix = s.matrix * UiElementMatrix(*n.t, rt);
+        if (rt) rect = rt->RectWithin(parentRect, false);
+    } else if (rt) {
+        rect = rt->rect();
+    }
+    for (int g = n.groups; g < n.groupsEnd; ++g) {
+        const CanvasGroup& group = *tree.groups[static_cast<std::size_t>(g)];
+        if (group.enabled()) ApplyGroup(group, s);
+    }
+    const Mask* mask = n.mask;
+    const bool masking = mask && mask->enabled() && rt;
+    if (rt) {
+        for (int g = n.graphics; g < n.graphicsEnd; ++g) {
+            Graphic& graphic = *tree.graphics[static_cast<std::size_t>(g)];
+            if (!graphic.enabled()) continue;
+            if (masking && !mask->showMaskGraphic) continue;
+            graphicFn(graphic, *rt, rect, s);
+        }
+    }
+    if (masking) {
+        const Rect r = s.matrix.Bounds(rect);
+        s.clip = s.clip ? Intersect(*s.clip, r) : r;
+    }
+    const Rect* childParent = rt ? &rect : nullptr;
+    for (int c = i + 1; c < n.end; c = tree.nodes[static_cast<std::size_t>(c)].end)
+        WalkFlat(tree, c, s, childParent, graphicFn);
 }
 
 struct Hit {
@@ -223,19 +351,19 @@ struct Hit {
 std::vector<Hit> HitsAt(const Vector2& screen) {
     std::vector<Hit> hits;  // in draw order, bottom first
     for (Canvas* canvas : SortedCanvases()) {
-        Walk<false>(
-            canvas->transform(), StartState(*canvas), true, nullptr,
-            [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
-                if (!g.raycastTarget || !s.blocksRaycasts) return;
-                if (s.clip && !s.clip->Contains(screen)) return;
-                UiAffine inv;
-                if (!s.matrix.Invert(&inv)) return;
-                const Vector2 local = inv.Apply(screen);
-                if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
-                hits.push_back({{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(canvas), screen},
-                                s.interactable});
-            },
-            [](const Rect&) {}, [] {});
+        const CanvasTree& tree = TreeOf(*canvas);
+        if (tree.nodes.empty()) continue;
+        WalkFlat(tree, 0, StartState(*canvas), nullptr,
+                 [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
+                     if (!g.raycastTarget || !s.blocksRaycasts) return;
+                     if (s.clip && !s.clip->Contains(screen)) return;
+                     UiAffine inv;
+                     if (!s.matrix.Invert(&inv)) return;
+                     const Vector2 local = inv.Apply(screen);
+                     if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
+                     hits.push_back(
+                         {{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(canvas), screen}, s.interactable});
+                 });
     }
     std::reverse(hits.begin(), hits.end());
     return hits;
@@ -367,25 +495,23 @@ private:
 
 PointerState pointer;
 
-// Lays out a subtree from the top: each element's rect is worked out once and handed to its children.
-void LayoutNode(Transform& t, const Rect* parentRect, bool isRootCanvas) {
-    GameObject& go = t.gameObject();
-    if (!go.IsAlive() || !go.activeSelf()) return;
-    Rect rect{};
-    const UiNode n = Scan(go);
-    RectTransform* rt = n.rect;
-    if (rt) rect = rt->ApplyLayoutWithin(parentRect, isRootCanvas);
-    // Groups arrange their children's rects, never their own.
-    if (n.layouts) {
-        const auto& comps = go.components();
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            Component* c = comps[i].get();
-            if (!c->IsAlive()) continue;
-            auto* g = cast_detail::Apply<HorizontalLayoutGroup>(c, KindsOf(c).layout);
-            if (g && g->enabled()) g->SetLayoutHorizontal();
+// Lays out a canvas's tree from the top: each element's rect is worked out once and handed to its children.
+void LayoutTree(const CanvasTree& tree) {
+    static std::vector<Rect> rects;
+    const auto& nodes = tree.nodes;
+    rects.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const FlatNode& n = nodes[i];
+        const bool parentHasRect = n.parent >= 0 && nodes[static_cast<std::size_t>(n.parent)].rect;
+        const Rect* parentRect = parentHasRect ? &rects[static_cast<std::size_t>(n.parent)] : nullptr;
+        if (!n.rect) continue;  // a layout group without a rect transform arranges nothing
+        rects[i] = n.rect->ApplyLayoutWithin(parentRect, i == 0);
+        // Groups arrange their children's rects, never their own.
+        for (int g = n.layouts; g < n.layoutsEnd; ++g) {
+            HorizontalLayoutGroup& group = *tree.layouts[static_cast<std::size_t>(g)];
+            if (group.enabled()) group.SetLayoutHorizontalWithin(rects[i]);
         }
     }
-    for (Transform* child : t.children()) LayoutNode(*child, rt ? &rect : nullptr, false);
 }
 
 class UiSystem : public EngineSystem {
@@ -435,7 +561,7 @@ bool Ui::IsPointerOverUi() {
 void Ui::UpdateLayout() {
     for (Canvas* c : RootCanvases()) {
         c->PlaceOnScreen();
-        LayoutNode(c->transform(), nullptr, true);
+        LayoutTree(TreeOf(*c));
     }
 }
 
@@ -459,7 +585,7 @@ bool Ui::ScreenPositionOf(std::string_view objectName, Vector2* out) {
 void Ui::Draw(UiPainter& painter) {
     UpdateLayout();
     for (Canvas* canvas : SortedCanvases()) {
-        Walk<true>(
+        Walk(
             canvas->transform(), StartState(*canvas), true, nullptr,
             [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
                 if (s.alpha <= 0.001f) return;
