@@ -33,29 +33,13 @@ public:
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
     template <class T, class... Args>
-    T& AddComponent(Args&&... args) {
-        auto c = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *c;
-        Attach(std::move(c));
-        return ref;
-    }
-    Component& AddComponentRaw(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
+    T& AddComponent(Args&&... args);
+    Component& AddComponentRaw(std::unique_ptr<Component> c);
 
     template <class T>
-    Ref<T> GetComponent() const {
-        for (const auto& c : components_)
-            if (c->IsAlive())
-                if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
-        return {};
-    }
+    Ref<T> GetComponent() const;
     template <class T>
-    std::vector<Ref<T>> GetComponents() const {
-        std::vector<Ref<T>> out;
-        for (const auto& c : components_)
-            if (c->IsAlive())
-                if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
-        return out;
-    }
+    std::vector<Ref<T>> GetComponents() const;
     template <class T>
     Ref<T> GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -96,33 +80,34 @@ void DontDestroyOnLoad(GameObject& go);
 
 }  // namespace engine
 
+// The member templates need the complete Component; those that walk the hierarchy are at the end of Transform.h.
+#include "engine/core/Component.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+}
+inline Component& GameObject::AddComponentRaw(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
 template <class T>
-Ref<T> GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return {};
-    if (auto r = GetComponent<T>()) return r;
-    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
-        if (auto r = transform_->GetChild(i).gameObject().template GetComponentInChildren<T>(includeInactive)) return r;
+Ref<T> GameObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (!c->IsAlive()) continue;
+        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
     }
     return {};
 }
 template <class T>
-std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<Ref<T>> GameObject::GetComponents() const {
     std::vector<Ref<T>> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (auto& r : GetComponents<T>()) out.push_back(r);
-    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
-        for (auto& r : transform_->GetChild(i).gameObject().template GetComponentsInChildren<T>(includeInactive))
-            out.push_back(r);
+    for (const auto& c : components_) {
+        if (!c->IsAlive()) continue;
+        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
     }
     return out;
-}
-template <class T>
-Ref<T> GameObject::GetComponentInParent() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (auto r = t->gameObject().template GetComponent<T>()) return r;
-    return {};
 }
 }  // namespace engine
