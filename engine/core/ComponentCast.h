@@ -61,10 +61,10 @@ inline constexpr std::ptrdiff_t kNone = PTRDIFF_MIN;  // the type does not conve
 // The offset dynamic_cast<To*> applies to a From* of this object's dynamic type, or kNone.
 template <class To, class From>
 std::ptrdiff_t OffsetOf(From* p) {
-    using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
-    using Void = std::conditional_t<std::is_const_v<From>, const void, void>;
     To* to = dynamic_cast<To*>(p);
-    return to ? reinterpret_cast<Byte*>(static_cast<Void*>(to)) - reinterpret_cast<Byte*>(p) : kNone;
+    return to ? reinterpret_cast<const char*>(static_cast<const void*>(to)) -
+                    reinterpret_cast<const char*>(static_cast<const void*>(p))
+              : kNone;
 }
 
 template <class To, class From>

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -53,7 +54,7 @@ public:
         if constexpr (std::is_base_of_v<Object, T>) {
             life_ = static_cast<const Object*>(p)->life();
         } else {
-            if (auto* o = dynamic_cast<const Object*>(p)) life_ = o->life();
+            if (auto* o = FastCast<const Object>(p)) life_ = o->life();  // an interface of an engine object
         }
         if (!life_) ptr_ = nullptr;
     }
