@@ -85,6 +85,8 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroying_ = false;
+    // The entry points its type overrides (World::Callback bits), fixed when it awakes; all until then.
+    unsigned char callbacks_ = 0xFF;
 };
 
 }  // namespace engine

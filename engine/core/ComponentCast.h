@@ -3,42 +3,47 @@
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
-#include <vector>
 
 namespace engine {
 
 // A small map from a dynamic type (its type_info's address) to what was learnt about that type, for per-type
-// answers that are asked again and again: open addressing, one probe in the common case. A type whose type_info
-// had two addresses (not within one executable, but possible across shared libraries) just takes two slots.
+// answers that are asked again and again: open addressing with a multiplicative hash, one probe in the common
+// case. A type whose type_info had two addresses (not within one executable, but possible across shared
+// libraries) just takes two slots. Constant-initialised, so a table at namespace scope needs no guard on use and
+// can be filled during static initialisation.
 template <class V>
 class TypeTable {
 public:
+    constexpr TypeTable() = default;
+    TypeTable(const TypeTable&) = delete;
+    TypeTable& operator=(const TypeTable&) = delete;
+    ~TypeTable() {
+        if (slots_ != &empty_) delete[] slots_;
+        slots_ = &empty_;  // a look-up during static destruction finds nothing
+        mask_ = 0;
+        shift_ = 63;
+        used_ = 0;
+    }
+
     const V* Find(const std::type_info* t) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash(t, mask);; i = (i + 1) & mask) {
+        for (std::size_t i = Index(t);; i = (i + 1) & mask_) {
             const Slot& s = slots_[i];
             if (s.type == t) return &s.value;
             if (!s.type) return nullptr;
         }
     }
+    // The reference is good until the next Insert or Clear.
     const V& Insert(const std::type_info* t, const V& value) {
-        if ((used_ + 1) * 2 > slots_.size()) {
-            std::vector<Slot> old(slots_.size() * 2);
-            old.swap(slots_);
-            used_ = 0;
-            for (const Slot& s : old)
-                if (s.type) Insert(s.type, s.value);
-        }
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = Hash(t, mask);
-        while (slots_[i].type) i = (i + 1) & mask;
+        if ((used_ + 1) * 2 > mask_ + 1) Grow();
+        std::size_t i = Index(t);
+        while (slots_[i].type) i = (i + 1) & mask_;
         slots_[i] = {t, value};
         ++used_;
         return slots_[i].value;
     }
-
     void Clear() {
-        slots_.assign(32, Slot{});
+        if (slots_ == &empty_) return;
+        for (std::size_t i = 0; i <= mask_; ++i) slots_[i] = Slot{};
         used_ = 0;
     }
 
@@ -47,11 +52,28 @@ private:
         const std::type_info* type = nullptr;
         V value{};
     };
-    static std::size_t Hash(const std::type_info* t, std::size_t mask) {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 32) &
-               mask;
+    std::size_t Index(const std::type_info* t) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) * 0x9E3779B97F4A7C15ull) >> shift_) &
+               mask_;
     }
-    std::vector<Slot> slots_ = std::vector<Slot>(32);
+    void Grow() {
+        const std::size_t size = slots_ == &empty_ ? 32 : (mask_ + 1) * 2;
+        Slot* old = slots_;
+        const std::size_t oldSize = mask_ + 1;
+        slots_ = new Slot[size];
+        mask_ = size - 1;
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+        used_ = 0;
+        if (old == &empty_) return;
+        for (std::size_t i = 0; i < oldSize; ++i)
+            if (old[i].type) Insert(old[i].type, old[i].value);
+        delete[] old;
+    }
+    static inline Slot empty_{};  // the table before its first insert: one free slot
+    Slot* slots_ = &empty_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 63;
     std::size_t used_ = 0;
 };
 
@@ -66,6 +88,9 @@ std::ptrdiff_t OffsetOf(From* p) {
                     reinterpret_cast<const char*>(static_cast<const void*>(p))
               : kNone;
 }
+
+template <class To, class From>
+inline TypeTable<std::ptrdiff_t> castTable;
 
 template <class To, class From>
 To* Apply(From* p, std::ptrdiff_t offset) {
@@ -89,7 +114,7 @@ To* FastCast(From* p) {
         return p;
     } else {
         if (!p) return nullptr;
-        static TypeTable<std::ptrdiff_t> table;
+        TypeTable<std::ptrdiff_t>& table = cast_detail::castTable<To, From>;
         const std::type_info* type = &typeid(*p);
         const std::ptrdiff_t* offset = table.Find(type);
         if (!offset) offset = &table.Insert(type, cast_detail::OffsetOf<To>(p));

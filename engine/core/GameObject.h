@@ -97,7 +97,7 @@ template <class T>
 Ref<T> GameObject::GetComponent() const {
     for (const auto& c : components_) {
         if (!c->IsAlive()) continue;
-        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t);
+        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t, c->life());
     }
     return {};
 }
@@ -106,7 +106,7 @@ std::vector<Ref<T>> GameObject::GetComponents() const {
     std::vector<Ref<T>> out;
     for (const auto& c : components_) {
         if (!c->IsAlive()) continue;
-        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t);
+        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t, c->life());
     }
     return out;
 }

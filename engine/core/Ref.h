@@ -22,6 +22,9 @@ public:
     Ref(std::nullptr_t) {}  // NOLINT
     Ref(T* p) { Reset(p); }  // NOLINT
     Ref(T& p) { Reset(&p); }  // NOLINT
+    // A handle to `p`, which is (an interface of) the engine object whose liveness flag `life` is: for the object
+    // model, which holds the object already.
+    Ref(T* p, LifeToken life) : life_(p ? std::move(life) : nullptr), ptr_(p) {}
     template <class U>
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& o) : life_(o.token()), ptr_(o.Raw()) {}  // NOLINT

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "engine/core/Component.h"
-#include "engine/core/ComponentCast.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
@@ -24,7 +23,6 @@ struct State {
     std::vector<Component*> live;  // every awoken component, in creation order
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
-    TypeTable<unsigned> maskCache;  // masks by type_info address, filled as types are seen
     struct Timed {
         GameObject* go;
         LifeToken life;
@@ -77,6 +75,7 @@ struct ComponentAccess {
     static bool& awoken(Component& c) { return c.awoken_; }
     static bool& started(Component& c) { return c.started_; }
     static bool& destroying(Component& c) { return c.destroying_; }
+    static unsigned char& callbacks(Component& c) { return c.callbacks_; }
 };
 
 namespace {
@@ -86,6 +85,7 @@ void AwakeAndEnable(Component& c) {
         ComponentAccess::awoken(c) = true;
         S().live.push_back(&c);
         const unsigned mask = MaskOf(c);
+        ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
         if (mask & World::kUpdate) S().updates.push_back(&c);
         if (mask & World::kFixedUpdate) S().fixedUpdates.push_back(&c);
         if (mask & World::kLateUpdate) S().lateUpdates.push_back(&c);
@@ -293,16 +293,9 @@ void World::RunDeferredDestruction() {
     S().graveObjects.clear();
 }
 
-void World::SetCallbackMask(const std::type_info& type, unsigned mask) {
-    S().masks[std::type_index(type)] = mask;
-    S().maskCache.Clear();
-}
+void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
 
-unsigned World::CallbacksOf(const Component& c) {
-    const std::type_info* type = &typeid(c);
-    if (const unsigned* m = S().maskCache.Find(type)) return *m;
-    return S().maskCache.Insert(type, MaskOf(c));
-}
+unsigned World::CallbacksOf(const Component& c) { return c.callbacks_; }
 
 std::size_t World::LiveComponentCount() {
     return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));

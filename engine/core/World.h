@@ -50,7 +50,7 @@ public:
         kAll = 63
     };
     static void SetCallbackMask(const std::type_info& type, unsigned mask);
-    // The mask of the component's type as it stands now (one table probe once the type has been seen).
+    // The mask of the component's type as it was when the component awoke (every entry point before that).
     static unsigned CallbacksOf(const Component& c);
     static void Reset();
 };

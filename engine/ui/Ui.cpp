@@ -82,9 +82,11 @@ struct UiKinds {
                    group = cast_detail::kNone, graphic = cast_detail::kNone, layout = cast_detail::kNone;
 };
 
+TypeTable<UiKinds> kindsTable;
+
 // The reference is good until the next call.
 const UiKinds& KindsOf(Component* c) {
-    static TypeTable<UiKinds> table;
+    TypeTable<UiKinds>& table = kindsTable;
     const std::type_info* type = &typeid(*c);
     if (const UiKinds* k = table.Find(type)) return *k;
     UiKinds k;
