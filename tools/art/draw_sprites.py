@@ -409,6 +409,27 @@ def button(c):
     c.fill(intersect(rbox(48, 45, 45, 42, 26), lambda x, y: y - 30), (0.93, 0.93, 0.95, 1))
 
 
+def tinted(colour, tint):
+    return tuple(a * b for a, b in zip(colour[:3], tint)) + (colour[3],)
+
+
+def title_banner(c, tint):
+    """The button's shape in a colour of its own: the result popup swaps these, so each carries its colour."""
+    c.fill(rbox(48, 52, 45, 43, 26), tinted((0.62, 0.62, 0.66, 1), tint))
+    c.fill(rbox(48, 45, 45, 42, 26), tinted(WHITE, tint))
+    c.fill(intersect(rbox(48, 45, 45, 42, 26), lambda x, y: y - 30), tinted((0.93, 0.93, 0.95, 1), tint))
+
+
+@sprite("title_win", 96, 96, border=(36, 36, 36, 36))
+def title_win(c):
+    title_banner(c, (0.24, 0.45, 0.92))
+
+
+@sprite("title_lost", 96, 96, border=(36, 36, 36, 36))
+def title_lost(c):
+    title_banner(c, (0.86, 0.27, 0.27))
+
+
 @sprite("card", 96, 128, border=(28, 28, 28, 28))
 def card(c):
     c.fill(rbox(48, 66, 46, 61, 20), (0, 0, 0, 0.3), soft=3)
