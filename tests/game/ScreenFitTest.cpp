@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/InGameShop/BuildingCard.h"
+#include "game/Scripts/Utility/CameraPan.h"
 #include "game/Scripts/Utility/ScreenFit.h"
 #include "tests/game/SaveLoadTestSupport.h"
 
@@ -48,7 +49,8 @@ Ref<engine::RectTransform> RectNamed(const std::string& name) {
 }  // namespace
 
 // The shipped game scene in windows of several shapes: the whole board stays on the screen, below the top bar
-// and above the shop's cards, and the cards stay on the screen. A window resized after the start counts alike.
+// and above the shop's cards, wherever the player pans the camera, and the cards stay on the screen. A window
+// resized after the start counts alike.
 TEST(ScreenFitContent, TheBoardStaysClearOfTheBarsInEveryWindowShape) {
     struct Case {
         int width, height;
@@ -70,32 +72,44 @@ TEST(ScreenFitContent, TheBoardStaysClearOfTheBarsInEveryWindowShape) {
 
             const Ref<engine::Camera> camera = engine::Camera::main();
             ASSERT_TRUE(camera);
-            float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+            const Ref<CameraPan> pan = camera->GetComponent<CameraPan>();
+            ASSERT_TRUE(pan);
             const auto cells = engine::SceneManager::FindObjectsOfType<GridCellComponent>(false);
             ASSERT_FALSE(cells.empty());
-            for (const Ref<GridCellComponent>& cell : cells) {
-                const engine::Vector3 p = cell->transform().position();
-                const engine::Vector3 lo = camera->WorldToScreenPoint({p.x - 0.45f, p.y - 0.45f, p.z});
-                const engine::Vector3 hi = camera->WorldToScreenPoint({p.x + 0.45f, p.y + 0.45f, p.z});
-                left = std::min(left, lo.x);
-                bottom = std::min(bottom, lo.y);
-                right = std::max(right, hi.x);
-                top = std::max(top, hi.y);
-            }
-            EXPECT_GE(left, 0);
-            EXPECT_LE(right, c.width);
-
             const Ref<engine::RectTransform> topBar = RectNamed("TopBar");
             ASSERT_TRUE(topBar);
-            EXPECT_LE(top, topBar->ScreenRect().y) << "the top row hides under the top bar";
-
             const auto cards = engine::SceneManager::FindObjectsOfType<BuildingCard>(false);
             ASSERT_EQ(cards.size(), 3u);
-            for (const Ref<BuildingCard>& card : cards) {
-                const engine::Rect r = card->GetComponent<engine::RectTransform>()->ScreenRect();
-                EXPECT_GE(bottom, r.y + r.height) << "a card covers the bottom row";
-                EXPECT_GE(r.x, 0);
-                EXPECT_LE(r.x + r.width, c.width);
+
+            // As the level frames it, and panned to each corner of the camera's bounds.
+            const engine::Vector3 home = camera->transform().position();
+            const Vector2 views[] = {{home.x, home.y},
+                                     pan->minPosition,
+                                     pan->maxPosition,
+                                     {pan->minPosition.x, pan->maxPosition.y},
+                                     {pan->maxPosition.x, pan->minPosition.y}};
+            for (const Vector2& view : views) {
+                SCOPED_TRACE("camera at " + std::to_string(view.x) + ", " + std::to_string(view.y));
+                camera->transform().SetPosition({view.x, view.y, home.z});
+                float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+                for (const Ref<GridCellComponent>& cell : cells) {
+                    const engine::Vector3 p = cell->transform().position();
+                    const engine::Vector3 lo = camera->WorldToScreenPoint({p.x - 0.45f, p.y - 0.45f, p.z});
+                    const engine::Vector3 hi = camera->WorldToScreenPoint({p.x + 0.45f, p.y + 0.45f, p.z});
+                    left = std::min(left, lo.x);
+                    bottom = std::min(bottom, lo.y);
+                    right = std::max(right, hi.x);
+                    top = std::max(top, hi.y);
+                }
+                EXPECT_GE(left, 0);
+                EXPECT_LE(right, c.width);
+                EXPECT_LE(top, topBar->ScreenRect().y) << "the top row hides under the top bar";
+                for (const Ref<BuildingCard>& card : cards) {
+                    const engine::Rect r = card->GetComponent<engine::RectTransform>()->ScreenRect();
+                    EXPECT_GE(bottom, r.y + r.height) << "a card covers the bottom row";
+                    EXPECT_GE(r.x, 0);
+                    EXPECT_LE(r.x + r.width, c.width);
+                }
             }
             EXPECT_EQ(engine::FaultCount(), 0);
             engine::Content::Reset();
