@@ -20,7 +20,6 @@ void Component::SetEnabled(bool value) {
     World::EnabledChanged(*this, value);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
 std::string Component::TypeName() const {
     std::string n = DemangledName(typeid(*this));

@@ -94,6 +94,7 @@ private:
 #include "engine/core/GameObject.h"
 
 namespace engine {
+inline bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 template <class T>
 Ref<T> Component::GetComponent() const {
     return gameObject_->GetComponent<T>();

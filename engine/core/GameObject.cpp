@@ -1,5 +1,7 @@
 #include "engine/core/GameObject.h"
 
+#include <algorithm>
+
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -38,10 +40,23 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (notify) World::ActivationChanged(*this, now);
-    // Copy: callbacks may re-parent children.
-    const std::vector<Transform*> kids = transform_->children();
-    for (Transform* child : kids)
+    // Copy: callbacks may re-parent children (on the stack for the usual handful).
+    const std::vector<Transform*>& children = transform_->children();
+    constexpr std::size_t kInline = 8;
+    Transform* inlineKids[kInline];
+    std::vector<Transform*> moreKids;
+    Transform** kids = inlineKids;
+    const std::size_t n = children.size();
+    if (n > kInline) {
+        moreKids = children;
+        kids = moreKids.data();
+    } else {
+        std::copy(children.begin(), children.end(), inlineKids);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Transform* child = kids[i];
         if (child->IsAlive() && child->parent() == transform_) child->gameObject().RefreshActiveInHierarchy(notify);
+    }
 }
 
 GameObject& CreateGameObject(std::string name, Transform* parent) {

@@ -102,7 +102,9 @@ inline float MoveTowards(float cur, float target, float maxDelta) {
 }
 // Rotates v by deg degrees counter-clockwise around z.
 inline Vector2 Rotate(const Vector2& v, float deg) {
-    const float r = deg * Deg2Rad, c = std::cos(r), s = std::sin(r);
+    // Most transforms are unturned: the cosine and sine of a zero angle (of either sign) are 1 and the angle.
+    const float r = deg * Deg2Rad;
+    const float c = r == 0 ? 1.f : std::cos(r), s = r == 0 ? r : std::sin(r);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 }  // namespace math

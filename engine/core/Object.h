@@ -28,14 +28,18 @@ public:
 
     const LifeToken& life() const { return life_; }
     std::uint64_t GetInstanceID() const { return life_->id; }
-    bool IsAlive() const { return life_->alive; }
+    bool IsAlive() const { return alive_; }
 
 protected:
     friend class World;
-    void MarkDestroyed() { life_->alive = false; }
+    void MarkDestroyed() {
+        life_->alive = false;
+        alive_ = false;
+    }
 
 private:
     LifeToken life_;
+    bool alive_ = true;  // the flag's own value, read without going through the shared token
 };
 
 }  // namespace engine

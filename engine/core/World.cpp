@@ -295,7 +295,6 @@ void World::RunDeferredDestruction() {
 
 void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
 
-unsigned World::CallbacksOf(const Component& c) { return c.callbacks_; }
 
 std::size_t World::LiveComponentCount() {
     return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));

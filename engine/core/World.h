@@ -3,6 +3,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/Component.h"
+
 namespace engine {
 
 class Component;
@@ -54,6 +56,8 @@ public:
     static unsigned CallbacksOf(const Component& c);
     static void Reset();
 };
+
+inline unsigned World::CallbacksOf(const Component& c) { return c.callbacks_; }
 
 // Opens a creation batch for its scope.
 struct CreationBatch {

@@ -16,10 +16,18 @@ ENGINE_REGISTER_COMPONENT(Canvas).SinglePerObject();
 
 float Canvas::ScaleFor(const Vector2& screen, const Vector2& reference, float match) {
     if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    // Asked many times a frame with the same screen and canvas: the last answer is kept.
+    struct Last {
+        Vector2 screen{-1, -1}, reference{-1, -1};
+        float match = 0, scale = 1;
+    };
+    static Last last;
+    if (screen == last.screen && reference == last.reference && match == last.match) return last.scale;
     const float m = math::Clamp01(match);
     const float logW = std::log2(screen.x / reference.x);
     const float logH = std::log2(screen.y / reference.y);
-    return std::exp2(math::Lerp(logW, logH, m));
+    last = {screen, reference, match, std::exp2(math::Lerp(logW, logH, m))};
+    return last.scale;
 }
 
 bool Canvas::isRootCanvas() const {
