@@ -5,7 +5,7 @@
 //    100 spawners), measured once every troop is out.
 //  - StressBoard/S: frame cost against the board size (S x S cells) with 400 troops.
 // Counters: sim_s_per_wall_s (game seconds per wall second), frame_us (wall time of one frame), troops and cells
-// on the board, peak_MiB (the process's peak resident memory over the benchmark, getrusage ru_maxrss; the peak is
+// on the board, the colliders and trigger contacts of the last physics step, peak_MiB (the process's peak resident memory over the benchmark, getrusage ru_maxrss; the peak is
 // reset before each benchmark where the kernel allows, else it is the high-water mark of the process so far).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +23,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/physics2d/Physics2D.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
@@ -89,6 +90,11 @@ void Report(benchmark::State& state, int frames, double wall) {
     state.counters["troops"] = LiveCount<Troop>();
     state.counters["cells"] = LiveCount<GridCellComponent>();
     state.counters["peak_MiB"] = PeakMemoryMiB();
+    const engine::Physics2D::StepStats physics = engine::Physics2D::LastStepStats();
+    state.counters["static_colliders"] = physics.staticColliders;
+    state.counters["moving_colliders"] = physics.movingColliders;
+    state.counters["contacts"] = physics.contacts;
+    state.counters["candidate_pairs"] = physics.candidatePairs;
 }
 
 // A whole level: 120 s and one more second, in which the timer runs out and the ranking is printed.
