@@ -34,7 +34,7 @@ public:
     }
     // The reference is good until the next Insert or Clear.
     const V& Insert(const std::type_info* t, const V& value) {
-        if ((used_ + 1) * 2 > mask_ + 1) Grow();
+        if ((used_ + 1) * 4 > mask_ + 1) Grow();  // at most a quarter full: probes rarely go past the first slot
         std::size_t i = Index(t);
         while (slots_[i].type) i = (i + 1) & mask_;
         slots_[i] = {t, value};
@@ -57,7 +57,7 @@ private:
                mask_;
     }
     void Grow() {
-        const std::size_t size = slots_ == &empty_ ? 32 : (mask_ + 1) * 2;
+        const std::size_t size = slots_ == &empty_ ? 64 : (mask_ + 1) * 2;
         Slot* old = slots_;
         const std::size_t oldSize = mask_ + 1;
         slots_ = new Slot[size];
@@ -92,6 +92,12 @@ std::ptrdiff_t OffsetOf(From* p) {
 template <class To, class From>
 inline TypeTable<std::ptrdiff_t> castTable;
 
+// The first sight of a dynamic type: learnt with one dynamic_cast, out of line so the look-up stays small.
+template <class To, class From>
+[[gnu::noinline]] std::ptrdiff_t Learn(From* p, const std::type_info* type) {
+    return castTable<To, From>.Insert(type, OffsetOf<To>(p));
+}
+
 template <class To, class From>
 To* Apply(From* p, std::ptrdiff_t offset) {
     using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
@@ -114,11 +120,9 @@ To* FastCast(From* p) {
         return p;
     } else {
         if (!p) return nullptr;
-        TypeTable<std::ptrdiff_t>& table = cast_detail::castTable<To, From>;
         const std::type_info* type = &typeid(*p);
-        const std::ptrdiff_t* offset = table.Find(type);
-        if (!offset) offset = &table.Insert(type, cast_detail::OffsetOf<To>(p));
-        return cast_detail::Apply<To>(p, *offset);
+        const std::ptrdiff_t* offset = cast_detail::castTable<To, From>.Find(type);
+        return cast_detail::Apply<To>(p, offset ? *offset : cast_detail::Learn<To>(p, type));
     }
 }
 

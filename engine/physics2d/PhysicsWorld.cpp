@@ -474,10 +474,19 @@ struct PhysicsWorld::Impl {
         return a.shape.Overlaps(b.shape);
     }
 
+    // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
+    struct LooseBox {
+        Bounds2D box;
+        int slot;
+    };
+    std::vector<LooseBox> looseBoxes;
+
     // Fills `found` with this step's contacts in (low id, high id) order.
     void FindContacts(std::vector<Contact>& found) {
         found.clear();
         movingGrid.Build(movings, [&](int s) { return proxies[s].box; });
+        looseBoxes.clear();
+        for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
         auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
             Contact c;
             const bool aLow = a.id < b.id;
@@ -494,10 +503,24 @@ struct PhysicsWorld::Impl {
             const Proxy& m = proxies[ms];
             if (!Finite(m.box)) continue;
             const std::uint32_t st = NextStamp();
-            QueryStatics(m.box, st, [&](int s, Proxy& q) {
+            // QueryStatics, with the loose ones read from their side-by-side copies.
+            auto candidate = [&](int s, Proxy& q) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
+            };
+            staticGrid.Query(m.box, [&](int s) {
+                Proxy& q = proxies[s];
+                if (q.stamp == st || !InGrid(s)) return;
+                q.stamp = st;
+                candidate(s, q);
             });
+            for (const LooseBox& l : looseBoxes) {
+                if (!l.box.Touches(m.box)) continue;
+                Proxy& q = proxies[l.slot];
+                if (q.stamp == st) continue;
+                q.stamp = st;
+                candidate(l.slot, q);
+            }
             movingGrid.Query(m.box, [&](int s) {
                 Proxy& q = proxies[s];
                 if (q.stamp == st || q.id <= m.id) return;  // each moving pair once, from its lower id

@@ -25,11 +25,6 @@ Pose2D Pose2D::Then(const Transform& x) const {
     return {position + local, rotation + x.localRotationZ, {scale.x * x.localScale.x, scale.y * x.localScale.y}};
 }
 
-Bounds2D Shape2D::bounds() const {
-    if (kind == Kind::Circle) return {{center.x - radius, center.y - radius}, {center.x + radius, center.y + radius}};
-    return {center - halfExtents, center + halfExtents};
-}
-
 bool Shape2D::ContainsPoint(const Vector2& p) const {
     if (kind == Kind::Circle) return (p - center).sqrMagnitude() <= radius * radius;
     return std::fabs(p.x - center.x) <= halfExtents.x && std::fabs(p.y - center.y) <= halfExtents.y;
@@ -47,19 +42,6 @@ Vector2 Shape2D::ClosestPoint(const Vector2& p) const {
     const float m2 = d.sqrMagnitude();
     if (m2 <= radius * radius) return p;
     return center + d * (radius / std::sqrt(m2));
-}
-
-bool Shape2D::Overlaps(const Shape2D& o) const {
-    if (kind == Kind::Box && o.kind == Kind::Box) return bounds().Overlaps(o.bounds());
-    if (kind == Kind::Circle && o.kind == Kind::Circle) {
-        const float r = radius + o.radius;
-        return (o.center - center).sqrMagnitude() < r * r;
-    }
-    const Shape2D& box = kind == Kind::Box ? *this : o;
-    const Shape2D& circle = kind == Kind::Box ? o : *this;
-    if (box.halfExtents.x <= 0 || box.halfExtents.y <= 0 || circle.radius <= 0) return false;
-    const Vector2 q = ClampToBox(circle.center, box.center, box.halfExtents);
-    return (circle.center - q).sqrMagnitude() < circle.radius * circle.radius;
 }
 
 bool Shape2D::OverlapsCircle(const Vector2& c, float r) const {

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+
 #include "engine/core/Math.h"
 #include "engine/physics2d/Bounds2D.h"
 
@@ -26,14 +28,32 @@ struct Shape2D {
     Vector2 halfExtents{};  // box
     float radius = 0;       // circle
 
-    Bounds2D bounds() const;
+    Bounds2D bounds() const {
+        if (kind == Kind::Circle) return {{center.x - radius, center.y - radius}, {center.x + radius, center.y + radius}};
+        return {center - halfExtents, center + halfExtents};
+    }
     bool ContainsPoint(const Vector2& p) const;      // edges included
     Vector2 ClosestPoint(const Vector2& p) const;    // p itself when inside
-    bool Overlaps(const Shape2D& other) const;       // shared area; touching edges do not count
+    // Shared area; touching edges do not count. Inline: the broadphase asks it for every candidate pair.
+    bool Overlaps(const Shape2D& other) const;
     bool OverlapsCircle(const Vector2& c, float r) const;  // shared area or touching
     // Entry distance along a ray (dir normalised), 0 when the origin is inside; false when missed.
     bool Raycast(const Vector2& origin, const Vector2& dir, float maxDistance, float& distance,
                  Vector2& normal) const;
 };
+
+inline bool Shape2D::Overlaps(const Shape2D& o) const {
+    if (kind == Kind::Box && o.kind == Kind::Box) return bounds().Overlaps(o.bounds());
+    if (kind == Kind::Circle && o.kind == Kind::Circle) {
+        const float r = radius + o.radius;
+        return (o.center - center).sqrMagnitude() < r * r;
+    }
+    const Shape2D& box = kind == Kind::Box ? *this : o;
+    const Shape2D& circle = kind == Kind::Box ? o : *this;
+    if (box.halfExtents.x <= 0 || box.halfExtents.y <= 0 || circle.radius <= 0) return false;
+    const Vector2 q{std::clamp(circle.center.x, box.center.x - box.halfExtents.x, box.center.x + box.halfExtents.x),
+                    std::clamp(circle.center.y, box.center.y - box.halfExtents.y, box.center.y + box.halfExtents.y)};
+    return (circle.center - q).sqrMagnitude() < circle.radius * circle.radius;
+}
 
 }  // namespace engine
