@@ -59,13 +59,6 @@ std::vector<Canvas*> SortedCanvases() {
     return out;
 }
 
-std::vector<Canvas*> RootCanvases() {
-    std::vector<Canvas*> out;
-    for (Canvas* c : SortedCanvases())
-        if (c->isRootCanvas()) out.push_back(c);
-    return out;
-}
-
 // What the groups and masks above a node pass down while walking a canvas.
 struct WalkState {
     UiAffine matrix;
@@ -310,8 +303,43 @@ void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, Graph
 
 // Walk over a canvas's flat tree: the same visit as Walk, for hit tests (nothing is called out to but the
 // graphics' hit checks, so the cached tree cannot change under it).
+// Which subtrees of a canvas's tree can take a hit now, worked out from the leaves up in one pass: a subtree
+// without an enabled raycast target takes none, and below a canvas group that blocks no raycasts nothing
+// does unless a group further down ignores its parents. The hit walk skips the rest, with the same hits.
+struct HitReach {
+    std::vector<unsigned char> target;  // the element or one below it has an enabled raycast target
+    std::vector<unsigned char> resetBelow;  // an element below it has an enabled group that ignores its parents
+    void Compute(const CanvasTree& tree) {
+        const auto& nodes = tree.nodes;
+        target.assign(nodes.size(), 0);
+        resetBelow.assign(nodes.size(), 0);
+        std::vector<unsigned char>& reset = scratch;
+        reset.assign(nodes.size(), 0);  // the element or one below it has one
+        for (std::size_t k = nodes.size(); k-- > 0;) {
+            const FlatNode& n = nodes[k];
+            for (int g = n.graphics; g < n.graphicsEnd && !target[k]; ++g) {
+                const Graphic& graphic = *tree.graphics[static_cast<std::size_t>(g)];
+                if (graphic.enabled() && graphic.raycastTarget) target[k] = 1;
+            }
+            reset[k] = resetBelow[k];
+            for (int g = n.groups; g < n.groupsEnd; ++g) {
+                const CanvasGroup& group = *tree.groups[static_cast<std::size_t>(g)];
+                if (group.enabled() && group.ignoreParentGroups) reset[k] = 1;
+            }
+            if (n.parent >= 0) {
+                const auto up = static_cast<std::size_t>(n.parent);
+                target[up] = target[up] | target[k];
+                resetBelow[up] = resetBelow[up] | reset[k];
+            }
+        }
+    }
+    std::vector<unsigned char> scratch;
+};
+
 template <class GraphicFn>
-void WalkFlat(const CanvasTree& tree, int i, WalkState s, const Rect* parentRect, GraphicFn&& graphicFn) {
+void WalkFlat(const CanvasTree& tree, const HitReach& reach, int i, WalkState s, const Rect* parentRect,
+              GraphicFn&& graphicFn) {
+    if (!reach.target[static_cast<std::size_t>(i)]) return;  // nothing below can be hit
     const FlatNode& n = tree.nodes[static_cast<std::size_t>(i)];
     RectTransform* rt = n.rect;
     Rect rect{};
@@ -340,9 +368,10 @@ void WalkFlat(const CanvasTree& tree, int i, WalkState s, const Rect* parentRect
         const Rect r = s.matrix.Bounds(rect);
         s.clip = s.clip ? Intersect(*s.clip, r) : r;
     }
+    if (!s.blocksRaycasts && !reach.resetBelow[static_cast<std::size_t>(i)]) return;  // nothing below takes hits
     const Rect* childParent = rt ? &rect : nullptr;
     for (int c = i + 1; c < n.end; c = tree.nodes[static_cast<std::size_t>(c)].end)
-        WalkFlat(tree, c, s, childParent, graphicFn);
+        WalkFlat(tree, reach, c, s, childParent, graphicFn);
 }
 
 struct Hit {
@@ -350,12 +379,15 @@ struct Hit {
     bool interactable;
 };
 
-std::vector<Hit> HitsAt(const Vector2& screen) {
+std::vector<Hit> HitsAt(const Vector2& screen, const std::vector<Canvas*>& sorted) {
+    static HitReach reach;
     std::vector<Hit> hits;  // in draw order, bottom first
-    for (Canvas* canvas : SortedCanvases()) {
+    for (Canvas* canvas : sorted) {
         const CanvasTree& tree = TreeOf(*canvas);
         if (tree.nodes.empty()) continue;
-        WalkFlat(tree, 0, StartState(*canvas), nullptr,
+        reach.Compute(tree);
+        if (!reach.target[0]) continue;
+        WalkFlat(tree, reach, 0, StartState(*canvas), nullptr,
                  [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
                      if (!g.raycastTarget || !s.blocksRaycasts) return;
                      if (s.clip && !s.clip->Contains(screen)) return;
@@ -370,6 +402,8 @@ std::vector<Hit> HitsAt(const Vector2& screen) {
     std::reverse(hits.begin(), hits.end());
     return hits;
 }
+
+std::vector<Hit> HitsAt(const Vector2& screen) { return HitsAt(screen, SortedCanvases()); }
 
 // ---- pointer events -------------------------------------------------------------------------------------------
 
@@ -419,7 +453,7 @@ public:
         hasLast = false;
     }
 
-    void Step() {
+    void Step(const std::vector<Canvas*>& sorted) {
         Vector2 pos;
         bool down = false, up = false;
         if (Touchscreen::hasTouch()) {
@@ -436,7 +470,7 @@ public:
         data.position = pos;
         hasLast = true;
 
-        const auto hits = HitsAt(pos);
+        const auto hits = HitsAt(pos, sorted);
         GameObject* over = hits.empty() ? nullptr : hits.front().result.gameObject.Get();
         UpdateHover(over);
 
@@ -516,6 +550,15 @@ void LayoutTree(const CanvasTree& tree) {
     }
 }
 
+// The root canvases of the sorted list, each placed on the screen and laid out.
+void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
+    for (Canvas* c : sorted) {
+        if (!c->isRootCanvas()) continue;
+        c->PlaceOnScreen();
+        LayoutTree(TreeOf(*c));
+    }
+}
+
 class UiSystem : public EngineSystem {
 public:
     // After the input snapshot (the input module runs first), before the game's Start and Update.
@@ -534,9 +577,14 @@ public:
         });
     }
     void Reset() override { pointer.Reset(); }
+    // Laying out moves no canvas in the drawing order, so both steps go by one sorting of the canvases.
     void BeginFrame() override {
-        Guarded("ui layout", [] { Ui::UpdateLayout(); });
-        Guarded("ui pointer", [] { pointer.Step(); });
+        std::vector<Canvas*> sorted;
+        Guarded("ui layout", [&] {
+            sorted = SortedCanvases();
+            UpdateLayoutOf(sorted);
+        });
+        Guarded("ui pointer", [&] { pointer.Step(sorted); });
     }
     // A painter set by a test draws here, with or without a display.
     void Render() override {
@@ -560,12 +608,7 @@ bool Ui::IsPointerOverUi() {
     return IsPointerOverUi(Mouse::position());
 }
 
-void Ui::UpdateLayout() {
-    for (Canvas* c : RootCanvases()) {
-        c->PlaceOnScreen();
-        LayoutTree(TreeOf(*c));
-    }
-}
+void Ui::UpdateLayout() { UpdateLayoutOf(SortedCanvases()); }
 
 Vector2 Ui::ScreenSize() {
     if (screenOverride.x > 0 && screenOverride.y > 0)
