@@ -12,6 +12,7 @@ namespace engine {
 GameObject::GameObject(std::string n) : name(std::move(n)) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
+    t->callbacks_ = 0;  // it overrides no entry point (and, part of its object, never awakes on its own)
     transform_ = t.get();
     components_.push_back(std::move(t));
 }

@@ -542,8 +542,23 @@ struct PhysicsWorld::Impl {
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
     // conditions unregisters a collider, so they are read again only after a call that did so. A call that
     // adds or removes components of the object sends the walk back over the list, past those already called.
+    static unsigned WantedBit(Call call) {
+        return call == Call::Enter ? World::kTriggerEnter : call == Call::Stay ? World::kTriggerStay : World::kTriggerExit;
+    }
+    // Most sides of a contact have nothing to call (a board cell's components keep the empty entry points): that
+    // is found with a glance at the callback masks before any of the bookkeeping below.
     template <class StillValid>
     void Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid, bool knownValid) {
+        const unsigned wanted = WantedBit(call);
+        for (const auto& c : go.components())
+            if (World::CallbacksOf(*c) & wanted) {
+                DeliverTo(go, other, call, stillValid, knownValid);
+                return;
+            }
+    }
+    template <class StillValid>
+    [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
+                                     bool knownValid) {
         auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
         if (!knownValid && !usable()) return;
         const std::uint64_t leavesBefore = leaves;
@@ -557,9 +572,7 @@ struct PhysicsWorld::Impl {
             return std::find(calledMore.begin(), calledMore.end(), c) != calledMore.end();
         };
         bool changed = false;
-        const unsigned wanted = call == Call::Enter  ? World::kTriggerEnter
-                                : call == Call::Stay ? World::kTriggerStay
-                                                     : World::kTriggerExit;
+        const unsigned wanted = WantedBit(call);
         for (std::size_t i = 0; i < comps.size(); ++i) {
             Component* c = comps[i].get();
             if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point

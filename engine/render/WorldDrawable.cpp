@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Guard.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -35,11 +36,11 @@ void WorldDrawable::WantRenderTick() { tickers().insert(this); }
 void sdl::TickDrawables() {
     std::vector<WorldDrawable*> active;
     for (WorldDrawable* d : tickers()) {
-        auto* c = dynamic_cast<Component*>(d);
+        auto* c = FastCast<Component>(d);
         if (c && c->IsAlive() && c->isActiveAndEnabled()) active.push_back(d);
     }
     for (WorldDrawable* d : active)
-        if (tickers().count(d)) Guarded(*dynamic_cast<Component*>(d), "render", [&] { d->RenderTick(); });
+        if (tickers().count(d)) Guarded(*FastCast<Component>(d), "render", [&] { d->RenderTick(); });
 }
 
 namespace detail {
@@ -62,7 +63,7 @@ void DrawWorldPass() {
     std::vector<Item> items;
     items.reserve(drawables().size());
     for (WorldDrawable* d : drawables()) {
-        auto* c = dynamic_cast<Component*>(d);
+        auto* c = FastCast<Component>(d);
         if (!c || !c->IsAlive() || !c->isActiveAndEnabled()) continue;
         items.push_back({d->drawSortingOrder(), d->drawSequence(), d, c});
     }
