@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Guard.h"
@@ -23,9 +24,8 @@ public:
         if (!obj) return;
         auto h = std::make_shared<Handler>();
         h->key = Key(obj, method);
-        h->owner = OwnerOf(obj);
-        h->hasOwner = h->owner.lock() != nullptr;
-        h->fn = [obj, method](Args... a) { (obj->*method)(a...); };
+        SetOwner(*h, OwnerOf(obj));
+        h->fn = [obj, method](Args... a) { (obj->*method)(std::forward<Args>(a)...); };
         h->label = "event handler";
         handlers_.push_back(std::move(h));
     }
@@ -37,7 +37,7 @@ public:
     void Add(const Object& owner, std::function<void(Args...)> fn) {
         auto h = std::make_shared<Handler>();
         h->key = KeyOf(&owner);
-        h->owner = owner.life();
+        SetOwner(*h, owner.life());
         h->hasOwner = true;
         h->fn = std::move(fn);
         handlers_.push_back(std::move(h));
@@ -53,42 +53,56 @@ public:
     }
     void RemoveById(int id) { RemoveKey("free:" + std::to_string(id)); }
 
+    // The handlers present when it starts are called in order by index: while a raise runs, nothing leaves the
+    // list (a removed handler is only flagged, and dropped once no raise runs), so no copy of the list is needed.
     void Raise(Args... args) {
         Prune();
-        const auto snapshot = handlers_;
-        for (const auto& h : snapshot) {
-            if (h->removed) continue;
-            if (h->hasOwner) {
-                auto life = h->owner.lock();
-                if (!life || !life->alive) continue;
-            }
-            Guarded("event handler", [&] { h->fn(args...); });
+        ++raising_;
+        const std::size_t n = handlers_.size();
+        for (std::size_t i = 0; i < n && i < handlers_.size(); ++i) {
+            Handler& h = *handlers_[i];
+            if (h.removed || Dead(h)) continue;
+            Guarded("event handler", [&] { h.fn(args...); });
         }
+        --raising_;
     }
     bool HasListeners() {
         Prune();
-        return !handlers_.empty();
+        for (const auto& h : handlers_)
+            if (!h->removed && !Dead(*h)) return true;
+        return false;
     }
     std::size_t ListenerCount() {
         Prune();
-        return handlers_.size();
+        std::size_t count = 0;
+        for (const auto& h : handlers_)
+            if (!h->removed && !Dead(*h)) ++count;
+        return count;
     }
     void Clear() {
         for (auto& h : handlers_) h->removed = true;
-        handlers_.clear();
+        if (raising_ == 0) handlers_.clear();
     }
 
 private:
     struct Handler {
         std::string key;
         std::weak_ptr<Liveness> owner;
+        const Liveness* life = nullptr;  // owner's flag, read only while `owner` has not expired
         bool hasOwner = false;
         bool removed = false;
         std::function<void(Args...)> fn;
         const char* label = "";
     };
+    static void SetOwner(Handler& h, const std::shared_ptr<Liveness>& life) {
+        h.owner = life;
+        h.life = life.get();
+        h.hasOwner = life != nullptr;
+    }
+    // An owner destroyed (or its flag gone): read without taking a reference.
+    static bool Dead(const Handler& h) { return h.hasOwner && (h.owner.expired() || !h.life->alive); }
     template <class C>
-    static std::weak_ptr<Liveness> OwnerOf(C* obj) {
+    static std::shared_ptr<Liveness> OwnerOf(C* obj) {
         if constexpr (std::is_base_of_v<Object, C>) {
             return static_cast<const Object*>(obj)->life();
         } else {
@@ -111,22 +125,20 @@ private:
     void RemoveKey(const std::string& key) {
         // Like a delegate's -=, removes the last matching subscription.
         for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) {
-            if ((*it)->key == key) {
-                (*it)->removed = true;
-                handlers_.erase(std::next(it).base());
-                return;
-            }
+            if ((*it)->removed || (*it)->key != key) continue;
+            (*it)->removed = true;
+            if (raising_ == 0) handlers_.erase(std::next(it).base());
+            return;
         }
     }
+    // Drops removed handlers and those whose owner is gone, unless a raise is walking the list.
     void Prune() {
-        std::erase_if(handlers_, [](const std::shared_ptr<Handler>& h) {
-            if (!h->hasOwner) return false;
-            auto life = h->owner.lock();
-            return !life || !life->alive;
-        });
+        if (raising_ > 0) return;
+        std::erase_if(handlers_, [](const std::shared_ptr<Handler>& h) { return h->removed || Dead(*h); });
     }
     std::vector<std::shared_ptr<Handler>> handlers_;
     int nextFree_ = 0;
+    int raising_ = 0;  // raises under way (a handler may raise again)
 };
 
 }  // namespace engine

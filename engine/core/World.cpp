@@ -108,6 +108,7 @@ void World::EndCreation() {
 }
 
 void World::ComponentAttached(Component& c) {
+    ++attachCount_;
     if (S().batchDepth > 0) {
         S().pendingCreation.push_back(&c);
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -54,7 +55,12 @@ public:
     static void SetCallbackMask(const std::type_info& type, unsigned mask);
     // The mask of the component's type as it was when the component awoke (every entry point before that).
     static unsigned CallbacksOf(const Component& c);
+    // Counts the components ever attached: while it stands still, no object gained an entry point.
+    static std::uint64_t AttachCount() { return attachCount_; }
     static void Reset();
+
+private:
+    static inline std::uint64_t attachCount_ = 0;
 };
 
 inline unsigned World::CallbacksOf(const Component& c) { return c.callbacks_; }

@@ -168,6 +168,11 @@ struct PhysicsWorld::Impl {
         Collider2D* col = nullptr;  // null while the slot is free
         // Cold.
         GameObject* go = nullptr;
+        // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
+        // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
+        // attach anywhere.
+        std::uint64_t callsAt = ~std::uint64_t{0};
+        unsigned char calls = 0xFF;
         const Transform* transform = nullptr;
         Bounds2D box{};
         Bounds2D fat{};
@@ -542,6 +547,16 @@ struct PhysicsWorld::Impl {
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
     // conditions unregisters a collider, so they are read again only after a call that did so. A call that
     // adds or removes components of the object sends the walk back over the list, past those already called.
+    unsigned CallsOf(Proxy& p) const {
+        const std::uint64_t now = World::AttachCount();
+        if (p.callsAt != now) {
+            unsigned calls = 0;
+            for (const auto& c : p.go->components()) calls |= World::CallbacksOf(*c);
+            p.calls = static_cast<unsigned char>(calls);
+            p.callsAt = now;
+        }
+        return p.calls;
+    }
     static unsigned WantedBit(Call call) {
         return call == Call::Enter ? World::kTriggerEnter : call == Call::Stay ? World::kTriggerStay : World::kTriggerExit;
     }
@@ -607,23 +622,30 @@ struct PhysicsWorld::Impl {
                 c.dead = true;
                 return;
             }
-            GameObject* self = proxies[side == 0 ? c.slotLo : c.slotHi].go;
+            Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
+            GameObject* self = selfProxy.go;
             Collider2D* other = proxies[side == 0 ? c.slotHi : c.slotLo].col;
             if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
-            Deliver(*self, *other, call, valid, true);  // registered colliders: enabled in active objects
+            // Registered colliders: enabled in active objects. A side none of whose components has the entry
+            // point (a board cell's, mostly) is passed over without reading its object.
+            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true);
         }
     }
 
     // The objects of contacts a few places ahead, so that their memory is at hand when their turn comes.
+    // Only the objects that will be called are fetched (by the masks as they stand; a stale one fetches more).
     void Prefetch(std::size_t i) const {
         if (i + 8 < contacts.size()) {
-            __builtin_prefetch(proxies[contacts[i + 8].slotLo].go);
-            __builtin_prefetch(proxies[contacts[i + 8].slotHi].go);
+            for (int slot : {contacts[i + 8].slotLo, contacts[i + 8].slotHi}) {
+                const Proxy& p = proxies[slot];
+                if (p.calls & World::kTriggerStay) __builtin_prefetch(p.go);
+            }
         }
         if (i + 4 < contacts.size()) {
             for (int slot : {contacts[i + 4].slotLo, contacts[i + 4].slotHi}) {
-                const auto& comps = proxies[slot].go->components();
-                for (const auto& c : comps) __builtin_prefetch(c.get());
+                const Proxy& p = proxies[slot];
+                if (!(p.calls & World::kTriggerStay)) continue;
+                for (const auto& c : p.go->components()) __builtin_prefetch(c.get());
             }
         }
     }
