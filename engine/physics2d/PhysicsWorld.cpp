@@ -615,10 +615,12 @@ struct PhysicsWorld::Impl {
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
     void DeliverPair(std::size_t i, Call call, unsigned ep) {
         auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
+        const std::uint64_t leavesBefore = leaves;
         for (int side = 0; side < 2; ++side) {
             if (!valid()) return;
             Contact& c = contacts[i];
-            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
+            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current.
+            if ((side == 0 || leaves != leavesBefore) && (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
                 c.dead = true;
                 return;
             }
@@ -666,24 +668,26 @@ struct PhysicsWorld::Impl {
         auto less = [](const Contact& x, const Contact& y) {
             return x.idLo != y.idLo ? x.idLo < y.idLo : x.idHi < y.idHi;
         };
+        // The colliders' contact counts change by the contacts that ended and began; those that go on leave them.
         while (a < contacts.size() || b < found.size()) {
             if (b == found.size() || (a < contacts.size() && less(contacts[a], found[b]))) {
+                CountContact(contacts[a], -1);
                 ended.push_back(contacts[a++]);
             } else if (a == contacts.size() || less(found[b], contacts[a])) {
-                ++b;
+                CountContact(found[b++], +1);
             } else {
                 if (contacts[a].serLo == found[b].serLo && contacts[a].serHi == found[b].serHi) {
                     found[b].entered = contacts[a].entered;
                     found[b].fresh = false;
                 } else {
+                    CountContact(contacts[a], -1);
+                    CountContact(found[b], +1);
                     ended.push_back(contacts[a]);
                 }
                 ++a;
                 ++b;
             }
         }
-        for (const Contact& c : contacts) CountContact(c, -1);
-        for (const Contact& c : found) CountContact(c, +1);
         contacts.swap(found);
         stats.staticColliders = int(statics.size());
         stats.movingColliders = int(movings.size());
