@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -381,7 +382,37 @@ struct PhysicsWorld::Impl {
     // Brings the proxy's shape up to date with its transform and settings; true when its chain of parents
     // changed since the last look (so its body may have changed too). Shapes of other kinds are always
     // remade, their settings being unknown here.
+    template <class T>
+    static bool SameBytes(const T& a, const T& b) {
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+    // ReadInputs compared with the stored inputs, field by field in place: the common answer of the sweep
+    // ("nothing changed") without building the record. Shapes of other kinds always count as changed.
+    bool InputsUnchanged(const Proxy& p) {
+        if (p.kind == Kind::Other) return false;
+        const Transform& t = *p.transform;
+        const Inputs& o = p.inputs;
+        const Transform* parent = t.parent();
+        if (parent != o.parent) return false;
+        if (parent) {
+            // (Without a parent both records hold a zero key and pose.)
+            const ParentPose& pp = PoseOfParent(parent);
+            if (pp.key != o.parentKey || std::memcmp(&pp.pose, &o.parentPose, sizeof(Pose2D)) != 0) return false;
+        }
+        if (std::memcmp(&t.localPosition, &o.localPosition, sizeof(Vector3)) != 0) return false;
+        if (!SameBytes(t.localRotationZ, o.localRotation)) return false;
+        if (std::memcmp(&t.localScale, &o.localScale, sizeof(Vector3)) != 0) return false;
+        const Collider2D& c = *p.col;
+        if (std::memcmp(&c.offset, &o.offset, sizeof(Vector2)) != 0) return false;
+        if (std::uint32_t(c.isTrigger) != o.trigger) return false;
+        const Vector2 size = p.kind == Kind::Box ? static_cast<const BoxCollider2D&>(c).size
+                                                 : Vector2{static_cast<const CircleCollider2D&>(c).radius, 0};
+        return std::memcmp(&size, &o.size, sizeof(Vector2)) == 0;
+    }
+
     bool Refresh(Proxy& p, bool force = false) {
+        if (!force && InputsUnchanged(p)) return false;
         Inputs in;
         ReadInputs(p, in);
         if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return false;
