@@ -174,6 +174,12 @@ struct PhysicsWorld::Impl {
         // attach anywhere.
         std::uint64_t callsAt = ~std::uint64_t{0};
         unsigned char calls = 0xFF;
+        // A moving collider's static neighbours: the grid's colliders whose padded box touches `nearBox` (its box
+        // padded when they were looked up), good while its box stays inside and the grid is not rebuilt.
+        bool nearValid = false;
+        std::uint32_t nearGen = 0;
+        Bounds2D nearBox{};
+        std::vector<int> nearStatics;
         const Transform* transform = nullptr;
         Bounds2D box{};
         Bounds2D fat{};
@@ -517,6 +523,24 @@ struct PhysicsWorld::Impl {
     };
     std::vector<LooseBox> looseBoxes;
 
+    static constexpr float kNearMargin = 0.25f;
+
+    // Every static collider that can touch the moving one while its box stays inside nearBox is in the list: a
+    // static collider stays in the grid only while its box stays in its padded box, which the list was made by.
+    void FindNearStatics(Proxy& m) {
+        m.nearValid = true;
+        m.nearGen = gridGen;
+        m.nearBox = m.box.Expanded(kNearMargin);
+        m.nearStatics.clear();
+        const std::uint32_t st = NextStamp();
+        staticGrid.Query(m.nearBox, [&](int s) {
+            Proxy& q = proxies[s];
+            if (q.stamp == st || !InGrid(s)) return;
+            q.stamp = st;
+            if (q.fat.Touches(m.nearBox)) m.nearStatics.push_back(s);
+        });
+    }
+
     // Fills `found` with this step's contacts in (low id, high id) order.
     void FindContacts(std::vector<Contact>& found) {
         found.clear();
@@ -536,20 +560,18 @@ struct PhysicsWorld::Impl {
             found.push_back(c);
         };
         for (int ms : movings) {
-            const Proxy& m = proxies[ms];
+            Proxy& m = proxies[ms];
             if (!Finite(m.box)) continue;
+            if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
             const std::uint32_t st = NextStamp();
-            // QueryStatics, with the loose ones read from their side-by-side copies.
+            // QueryStatics: the static neighbours still in the grid, then the loose ones from their side-by-side
+            // copies (the two never share a collider).
             auto candidate = [&](int s, Proxy& q) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
             };
-            staticGrid.Query(m.box, [&](int s) {
-                Proxy& q = proxies[s];
-                if (q.stamp == st || !InGrid(s)) return;
-                q.stamp = st;
-                candidate(s, q);
-            });
+            for (int s : m.nearStatics)
+                if (InGrid(s)) candidate(s, proxies[s]);
             for (const LooseBox& l : looseBoxes) {
                 if (!l.box.Touches(m.box)) continue;
                 Proxy& q = proxies[l.slot];
