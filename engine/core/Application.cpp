@@ -19,6 +19,31 @@ std::vector<EngineSystem*>& systems() {
     return v;
 }
 double accumulator = 0;
+
+// The systems as they stand when a phase starts (one may come or go during it), copied onto the stack.
+class SystemsSnapshot {
+public:
+    SystemsSnapshot() {
+        const auto& v = systems();
+        if (v.size() <= kInline) {
+            std::copy(v.begin(), v.end(), inline_);
+            data_ = inline_;
+        } else {
+            more_ = v;
+            data_ = more_.data();
+        }
+        size_ = v.size();
+    }
+    EngineSystem* const* begin() const { return data_; }
+    EngineSystem* const* end() const { return data_ + size_; }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    EngineSystem* inline_[kInline];
+    std::vector<EngineSystem*> more_;
+    EngineSystem* const* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 }  // namespace
 
 EngineSystem::EngineSystem(int order) : order_(order) {
@@ -53,7 +78,7 @@ void Application::Step(float dt) {
     Time::time_ += Time::delta_;
     ++Time::frameCount_;
     // 2. input
-    for (EngineSystem* s : std::vector(systems())) s->BeginFrame();
+    for (EngineSystem* s : SystemsSnapshot()) s->BeginFrame();
     // 3. scene activation
     SceneManager::ProcessPendingActivation();
     // 4. Start
@@ -65,22 +90,22 @@ void Application::Step(float dt) {
         accumulator -= fixed;
         Time::inFixed_ = true;
         World::RunFixedUpdates();
-        for (EngineSystem* s : std::vector(systems())) s->PhysicsStep(Time::fixedDelta_);
+        for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::fixedDelta_);
         Time::inFixed_ = false;
     }
     // 6. Update, routines, delayed calls, tweens
     World::RunUpdates();
     Routines::ResumeUpdatePhase();
     Invoker::RunDue();
-    for (EngineSystem* s : std::vector(systems())) s->AfterUpdate();
+    for (EngineSystem* s : SystemsSnapshot()) s->AfterUpdate();
     // 7. LateUpdate, render, end of frame, task continuations
     World::RunLateUpdates();
-    for (EngineSystem* s : std::vector(systems())) s->Render();
+    for (EngineSystem* s : SystemsSnapshot()) s->Render();
     Routines::ResumeEndOfFrame();
     Task::RunContinuations();
     // 8. destruction
     World::RunDeferredDestruction();
-    for (EngineSystem* s : std::vector(systems())) s->EndFrame();
+    for (EngineSystem* s : SystemsSnapshot()) s->EndFrame();
 }
 
 void Application::ResetAll() {
@@ -89,7 +114,7 @@ void Application::ResetAll() {
     Task::Reset();
     SceneManager::Reset();
     World::Reset();
-    for (EngineSystem* s : std::vector(systems())) s->Reset();
+    for (EngineSystem* s : SystemsSnapshot()) s->Reset();
     Time::Reset();
     ResetFaultCount();
     accumulator = 0;

@@ -34,7 +34,8 @@ WorldDrawable::~WorldDrawable() {
 void WorldDrawable::WantRenderTick() { tickers().insert(this); }
 
 void sdl::TickDrawables() {
-    std::vector<WorldDrawable*> active;
+    static std::vector<WorldDrawable*> active;  // reused each frame
+    active.clear();
     for (WorldDrawable* d : tickers()) {
         auto* c = FastCast<Component>(d);
         if (c && c->IsAlive() && c->isActiveAndEnabled()) active.push_back(d);

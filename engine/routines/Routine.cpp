@@ -144,7 +144,10 @@ void Routines::Stop(const RoutineHandle& h) {
 }
 
 void Routines::StopAll(const Component* owner) {
-    for (auto& s : std::vector(all()))
+    // Asked for every component an object deactivation or teardown reaches; most own no routine.
+    const auto& list = all();
+    if (std::none_of(list.begin(), list.end(), [&](const auto& s) { return s->owner == owner && !s->done; })) return;
+    for (auto& s : std::vector(list))
         if (s->owner == owner && !s->done) Stop(RoutineHandle(s));
 }
 

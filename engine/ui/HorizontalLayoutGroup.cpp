@@ -32,7 +32,9 @@ void HorizontalLayoutGroup::SetLayoutHorizontalWithin(const Rect& ownRect) { Arr
 void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
     const auto self = GetComponent<RectTransform>();
     if (!self) return;
-    std::vector<RectTransform*> row;
+    // Reused from call to call (arranging starts no other arrangement): no allocation per frame.
+    static std::vector<RectTransform*> row;
+    row.clear();
     for (Transform* child : transform().children()) {
         if (!child->IsAlive() || !child->gameObject().activeSelf()) continue;
         if (auto rt = child->gameObject().GetComponent<RectTransform>()) row.push_back(rt.Get());
@@ -46,7 +48,8 @@ void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
     const float n = static_cast<float>(row.size());
     const float gaps = spacing * (n - 1);
 
-    std::vector<Vector2> own;
+    static std::vector<Vector2> own;
+    own.clear();
     float sumW = 0;
     for (RectTransform* rt : row) {
         own.push_back(ownRect ? rt->SizeWithin(ownRect, false) : rt->size());

@@ -39,23 +39,27 @@ std::vector<Canvas*> SortedCanvases() {
         Canvas* canvas;
         std::vector<std::size_t> path;
     };
-    std::vector<Keyed> keyed;
+    static std::vector<Keyed> keyed;  // kept from call to call, paths and all: sorting the canvases allocates nothing
+    std::size_t count = 0;
     for (Canvas* c : Canvas::All()) {
         if (!c->IsAlive() || !c->enabled() || !c->gameObject().activeInHierarchy() || !c->sortsOnItsOwn()) continue;
-        Keyed k{c, {}};
+        if (count == keyed.size()) keyed.emplace_back();
+        Keyed& k = keyed[count++];
+        k.canvas = c;
+        k.path.clear();
         const Transform* t = &c->transform();
         for (; t->parent(); t = t->parent()) k.path.push_back(t->GetSiblingIndex());
         k.path.push_back(static_cast<std::size_t>(t->gameObject().GetInstanceID()));
         std::reverse(k.path.begin(), k.path.end());
-        keyed.push_back(std::move(k));
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto end = keyed.begin() + static_cast<std::ptrdiff_t>(count);
+    std::sort(keyed.begin(), end, [](const Keyed& a, const Keyed& b) {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return a.path < b.path;
     });
     std::vector<Canvas*> out;
-    out.reserve(keyed.size());
-    for (const Keyed& k : keyed) out.push_back(k.canvas);
+    out.reserve(count);
+    for (auto it = keyed.begin(); it != end; ++it) out.push_back(it->canvas);
     return out;
 }
 
