@@ -5,8 +5,9 @@
 //    100 spawners), measured once every troop is out.
 //  - StressBoard/S: frame cost against the board size (S x S cells) with 400 troops.
 // Counters: sim_s_per_wall_s (game seconds per wall second), frame_us (wall time of one frame), troops and cells
-// on the board, the colliders and trigger contacts of the last physics step, peak_MiB (the process's peak resident memory over the benchmark, getrusage ru_maxrss; the peak is
-// reset before each benchmark where the kernel allows, else it is the high-water mark of the process so far).
+// on the board, the colliders, candidate pairs and trigger contacts of the last physics step, and peak_MiB: the
+// process's peak resident memory (getrusage ru_maxrss), reset before each benchmark where the kernel allows (it
+// then still counts what the allocator kept from the benchmarks before), else the high-water mark so far.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
