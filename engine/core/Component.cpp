@@ -10,8 +10,6 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::name() const { return gameObject_->name; }
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
 void Component::SetEnabled(bool value) {

@@ -94,6 +94,8 @@ private:
 #include "engine/core/GameObject.h"
 
 namespace engine {
+inline Transform& Component::transform() const { return gameObject_->transform(); }
+inline const std::string& Component::name() const { return gameObject_->name; }
 inline bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 template <class T>
 Ref<T> Component::GetComponent() const {

@@ -29,6 +29,11 @@ Ref<RectTransform> RectTransform::parentRect() const {
 
 Ref<Canvas> RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
+Vector2 RectTransform::RootCanvasSize() const {
+    const float s = gameObject().GetComponent<Canvas>()->scaleFactor();
+    return s > 0 ? Ui::ScreenSize() / s : Vector2{};
+}
+
 Vector2 RectTransform::size() const {
     if (IsRootCanvas(gameObject())) return SizeWithin(nullptr, true);
     const auto parent = parentRect();
@@ -37,24 +42,12 @@ Vector2 RectTransform::size() const {
     return SizeWithin(&pr, false);
 }
 
-Vector2 RectTransform::SizeWithin(const Rect* parentRect, bool isRootCanvas) const {
-    if (isRootCanvas) {
-        const float s = gameObject().GetComponent<Canvas>()->scaleFactor();
-        return s > 0 ? Ui::ScreenSize() / s : Vector2{};
-    }
-    const Vector2 parentSize = parentRect ? Vector2{parentRect->width, parentRect->height} : Vector2{};
-    return Mul(parentSize, anchorMax - anchorMin) + sizeDelta;
-}
 
 Rect RectTransform::rect() const {
     const Vector2 s = size();
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
-Rect RectTransform::RectWithin(const Rect* parentRect, bool isRootCanvas) const {
-    const Vector2 s = SizeWithin(parentRect, isRootCanvas);
-    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
-}
 
 Vector2 RectTransform::AnchorReference() const {
     const auto parent = parentRect();
@@ -63,10 +56,6 @@ Vector2 RectTransform::AnchorReference() const {
     return AnchorReferenceWithin(&pr);
 }
 
-Vector2 RectTransform::AnchorReferenceWithin(const Rect* pr) const {
-    if (!pr) return {};
-    return Vector2{pr->x, pr->y} + Mul({pr->width, pr->height}, Lerp(anchorMin, anchorMax, pivot));
-}
 
 void RectTransform::Reconcile() const {
     if (!applied_) return;
@@ -77,22 +66,6 @@ void RectTransform::Reconcile() const {
     Reconcile(Vector2{});  // the anchor point is only read after a re-parenting
 }
 
-void RectTransform::Reconcile(const Vector2& ref) const {
-    if (!applied_) return;
-    const Transform& t = transform();
-    if (t.parent() != lastParent_) {
-        // Re-parented: the transform kept its pose in the new parent, the anchored position follows from it.
-        lastParent_ = t.parent();
-        lastRef_ = ref;
-        lastLocal_ = {t.localPosition.x, t.localPosition.y};
-        anchored_ = lastLocal_ - ref;
-        return;
-    }
-    const Vector2 local{t.localPosition.x, t.localPosition.y};
-    if (local == lastLocal_) return;
-    anchored_ = local - lastRef_;
-    lastLocal_ = local;
-}
 
 void RectTransform::ApplyRootCanvasLayout() {
     Transform& t = transform();
@@ -109,31 +82,7 @@ void RectTransform::ApplyLayout() {
     ApplyLayoutAt(AnchorReference());
 }
 
-Rect RectTransform::ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas) {
-    if (isRootCanvas)
-        ApplyRootCanvasLayout();
-    else
-        ApplyLayoutAt(AnchorReferenceWithin(parentRect));
-    return RectWithin(parentRect, isRootCanvas);
-}
 
-// The anchor point does not depend on the element's own position, so it is the same before and after the
-// reconcile step.
-void RectTransform::ApplyLayoutAt(const Vector2& ref) {
-    Transform& t = transform();
-    Reconcile(ref);
-    if (!applied_ && readFromContent_ && Vector2{t.localPosition.x, t.localPosition.y} != readLocal_) {
-        // Placed after its settings were read (a template instantiated at a position): the placement wins.
-        anchored_ = Vector2{t.localPosition.x, t.localPosition.y} - ref;
-    }
-    const Vector2 local = ref + anchored_;
-    t.localPosition.x = local.x;
-    t.localPosition.y = local.y;
-    lastRef_ = ref;
-    lastLocal_ = local;
-    lastParent_ = t.parent();
-    applied_ = true;
-}
 
 Vector2 RectTransform::anchoredPosition() const {
     Reconcile();

@@ -74,6 +74,7 @@ public:
     std::string TypeName() const override { return "RectTransform"; }
 
 private:
+    Vector2 RootCanvasSize() const;   // the screen in canvas units
     Vector2 AnchorReference() const;  // the anchor point in the parent's local space (relative to its pivot)
     Vector2 AnchorReferenceWithin(const Rect* parentRect) const;
     void Reconcile() const;           // takes over moves made on the Transform since the last apply
@@ -90,5 +91,69 @@ private:
     Vector2 readLocal_{};           // the transform's localPosition when they were read
     float pressScale_ = 1;
 };
+
+// The layout walk's steps, inline: they run for every element every frame.
+
+inline Vector2 RectTransform::SizeWithin(const Rect* parentRect, bool isRootCanvas) const {
+    if (isRootCanvas) return RootCanvasSize();
+    const Vector2 parentSize = parentRect ? Vector2{parentRect->width, parentRect->height} : Vector2{};
+    const Vector2 span = anchorMax - anchorMin;
+    return Vector2{parentSize.x * span.x, parentSize.y * span.y} + sizeDelta;
+}
+
+inline Rect RectTransform::RectWithin(const Rect* parentRect, bool isRootCanvas) const {
+    const Vector2 s = SizeWithin(parentRect, isRootCanvas);
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+inline Vector2 RectTransform::AnchorReferenceWithin(const Rect* pr) const {
+    if (!pr) return {};
+    const Vector2 t = pivot;
+    const Vector2 lerp{anchorMin.x + (anchorMax.x - anchorMin.x) * t.x, anchorMin.y + (anchorMax.y - anchorMin.y) * t.y};
+    return Vector2{pr->x, pr->y} + Vector2{pr->width * lerp.x, pr->height * lerp.y};
+}
+
+inline void RectTransform::Reconcile(const Vector2& ref) const {
+    if (!applied_) return;
+    const Transform& t = transform();
+    if (t.parent() != lastParent_) {
+        // Re-parented: the transform kept its pose in the new parent, the anchored position follows from it.
+        lastParent_ = t.parent();
+        lastRef_ = ref;
+        lastLocal_ = {t.localPosition.x, t.localPosition.y};
+        anchored_ = lastLocal_ - ref;
+        return;
+    }
+    const Vector2 local{t.localPosition.x, t.localPosition.y};
+    if (local == lastLocal_) return;
+    anchored_ = local - lastRef_;
+    lastLocal_ = local;
+}
+
+// The anchor point does not depend on the element's own position, so it is the same before and after the
+// reconcile step.
+inline void RectTransform::ApplyLayoutAt(const Vector2& ref) {
+    Transform& t = transform();
+    Reconcile(ref);
+    if (!applied_ && readFromContent_ && Vector2{t.localPosition.x, t.localPosition.y} != readLocal_) {
+        // Placed after its settings were read (a template instantiated at a position): the placement wins.
+        anchored_ = Vector2{t.localPosition.x, t.localPosition.y} - ref;
+    }
+    const Vector2 local = ref + anchored_;
+    t.localPosition.x = local.x;
+    t.localPosition.y = local.y;
+    lastRef_ = ref;
+    lastLocal_ = local;
+    lastParent_ = t.parent();
+    applied_ = true;
+}
+
+inline Rect RectTransform::ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas) {
+    if (isRootCanvas)
+        ApplyRootCanvasLayout();
+    else
+        ApplyLayoutAt(AnchorReferenceWithin(parentRect));
+    return RectWithin(parentRect, isRootCanvas);
+}
 
 }  // namespace engine
