@@ -12,9 +12,6 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(RectTransform).SinglePerObject();
 
 namespace {
-Vector2 Lerp(const Vector2& a, const Vector2& b, const Vector2& t) {
-    return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
-}
 Vector2 Mul(const Vector2& a, const Vector2& b) { return {a.x * b.x, a.y * b.y}; }
 bool IsRootCanvas(const GameObject& go) {
     const auto c = go.GetComponent<Canvas>();
