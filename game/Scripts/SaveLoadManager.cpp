@@ -8,6 +8,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Nrbf.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/SaveWriter.h"
 #include "game/Scripts/EconomyData.h"
 #include "game/Scripts/GameMetaData.h"
 #include "game/Scripts/PlayerData.h"
@@ -39,14 +40,17 @@ nrbf::Member Field(std::string name, PrimitiveType type, Value value) {
     return {std::move(name), MemberType::Primitive(type), value};
 }
 
+// The record is encoded at once and written by the save writer, off the frame (the economy is saved at every
+// coin the castles pay). A write that fails there is logged at the frame's end; the previous file stays.
 bool Save(const std::string& fileName, const nrbf::Graph& graph) {
     const std::string path = SaveLoadManager::PathOf(fileName);
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!nrbf::Write(graph, kModuleDisplayName, &bytes, &error) || !engine::AtomicFile::Write(path, bytes, &error)) {
+    if (!nrbf::Write(graph, kModuleDisplayName, &bytes, &error)) {
         engine::Log::Error("save: " + path + " was not written (" + error + "); the previous file stays");
         return false;
     }
+    engine::SaveWriter::Submit(path, std::move(bytes));
     return true;
 }
 
@@ -56,6 +60,7 @@ using Interpreter = std::shared_ptr<T> (*)(const nrbf::Graph&, std::string*);
 template <class T>
 std::shared_ptr<T> Load(const std::string& fileName, Interpreter<T> interpret) {
     const std::string path = SaveLoadManager::PathOf(fileName);
+    engine::SaveWriter::Flush();  // a save still on its way is read back as written
     std::string error;
     try {
         std::vector<std::uint8_t> bytes;

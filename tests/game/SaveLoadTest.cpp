@@ -342,9 +342,12 @@ TEST(SaveFiles, SaveThatCannotFinishLeavesThePreviousFile) {
     const Bytes8 before = data.Read("/economy.dat");
     // The temporary file cannot be made (its name is taken by a folder).
     std::filesystem::create_directory(data.PathOf("/economy.dat.tmp"));
-    EXPECT_FALSE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
+    // The save is handed over; its write fails on the writer's side and is logged once, when it is reported.
+    EXPECT_TRUE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
+    EXPECT_FALSE(engine::SaveWriter::Flush());
     EXPECT_EQ(data.Read("/economy.dat"), before);
     EXPECT_EQ(quiet.lines, 1);
+    EXPECT_TRUE(engine::SaveWriter::Flush());
     std::filesystem::remove(data.PathOf("/economy.dat.tmp"));
     EXPECT_TRUE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
     EXPECT_EQ(CoinsOf(*SaveLoadManager::LoadEconomyDataData()), 9);

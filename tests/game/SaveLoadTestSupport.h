@@ -13,6 +13,7 @@
 
 #include "engine/platform/Platform.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/SaveWriter.h"
 
 // A fresh, empty persistent data dir for one test; removed afterwards.
 class TempDataDir {
@@ -23,12 +24,14 @@ public:
         const std::filesystem::path shm("/dev/shm");
         const std::filesystem::path base =
             std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        engine::SaveWriter::Flush();  // nothing of an earlier test lands here
         dir_ = base / ("territory-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(dir_);
         engine::Platform::SetPersistentDataPath(dir_.string());
         engine::Preferences::Reload();
     }
     ~TempDataDir() {
+        engine::SaveWriter::Flush();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -40,8 +43,12 @@ public:
     std::filesystem::path PathOf(std::string_view name) const {
         return dir_ / std::string(name.substr(name.starts_with('/') ? 1 : 0));
     }
-    bool Exists(std::string_view name) const { return std::filesystem::exists(PathOf(name)); }
+    bool Exists(std::string_view name) const {
+        Settle();
+        return std::filesystem::exists(PathOf(name));
+    }
     std::vector<std::uint8_t> Read(std::string_view name) const {
+        Settle();
         std::ifstream f(PathOf(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
@@ -52,6 +59,7 @@ public:
     void Remove(std::string_view name) const { std::filesystem::remove(PathOf(name)); }
     // Files of the dir, by name.
     std::vector<std::string> Files() const {
+        Settle();
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
@@ -59,15 +67,20 @@ public:
     }
     // Marks every file as written long ago, so a later rewrite shows in its time.
     void AgeAllFiles() const {
+        Settle();
         const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
         for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::last_write_time(e.path(), old);
     }
     bool WrittenSinceAged(std::string_view name) const {
+        Settle();
         const auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(PathOf(name));
         return age < std::chrono::hours(1);
     }
 
 private:
+    // The dir as the game left it: the saves it handed over are written.
+    static void Settle() { engine::SaveWriter::Flush(); }
+
     std::filesystem::path dir_;
 };
 

@@ -1,0 +1,127 @@
+#include "engine/platform/SaveWriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "engine/core/Log.h"
+#include "engine/core/Systems.h"
+#include "engine/platform/AtomicFile.h"
+
+namespace engine {
+
+namespace {
+
+class Writer final : public EngineSystem {
+public:
+    // Runs late in the frame's end, after everything else has had its say.
+    Writer() : EngineSystem(900) {}
+    ~Writer() override {
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable()) worker_.join();  // the worker writes what is still queued before it stops
+        // The log may be gone by now: what failed last goes to the standard error stream.
+        for (const std::string& line : failures_) std::fprintf(stderr, "[error] %s\n", line.c_str());
+    }
+
+    void Submit(std::string path, std::vector<std::uint8_t> bytes) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+            bool replaced = false;
+            for (Job& job : queue_)
+                if (job.path == path) {
+                    job.bytes = std::move(bytes);
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) queue_.push_back({std::move(path), std::move(bytes)});
+        }
+        wake_.notify_all();
+    }
+
+    bool Flush() {
+        {
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+        }
+        return ReportFailures();
+    }
+
+    bool ReportFailures() {
+        std::vector<std::string> failures;
+        {
+            std::unique_lock lock(mutex_);
+            failures.swap(failures_);
+            hasFailures_.store(false, std::memory_order_relaxed);
+        }
+        for (const std::string& line : failures) Log::Error(line);
+        return failures.empty();
+    }
+
+    void Reset() override { Flush(); }
+    void EndFrame() override {
+        if (hasFailures_.load(std::memory_order_relaxed)) ReportFailures();
+    }
+
+private:
+    struct Job {
+        std::string path;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing left to write
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::string error;
+            const bool ok = AtomicFile::Write(job.path, job.bytes, &error);
+            lock.lock();
+            busy_ = false;
+            if (!ok) {
+                failures_.push_back("save: " + job.path + " was not written (" + error + "); the previous file stays");
+                hasFailures_.store(true, std::memory_order_relaxed);
+            }
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Job> queue_;
+    std::vector<std::string> failures_;
+    std::atomic<bool> hasFailures_{false};
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+Writer& TheWriter() {
+    static Writer writer;
+    return writer;
+}
+
+// Joins the frame loop at start-up, so that the first frames' saves are reported like any other.
+[[maybe_unused]] Writer& writerInstance = TheWriter();
+
+}  // namespace
+
+void SaveWriter::Submit(std::string path, std::vector<std::uint8_t> bytes) {
+    TheWriter().Submit(std::move(path), std::move(bytes));
+}
+bool SaveWriter::Flush() { return TheWriter().Flush(); }
+bool SaveWriter::ReportFailures() { return TheWriter().ReportFailures(); }
+
+}  // namespace engine
