@@ -15,32 +15,12 @@ expected=$'scene "loading" (build index 0) loaded\nscene "game" (build index 1) 
 grep -q ', 0 faults$' err.txt || { echo "faults in the run:"; cat err.txt; exit 1; }
 title="$(grep -E '^YOU (WIN|LOSE)!$' out.txt)" || { echo "no title printed"; cat out.txt; exit 1; }
 
-python3 - "$title" <<'PY'
-import json, sys
+PYTHONPATH="$2/tests/e2e" python3 - "$title" <<'PY'
+import sys
+from dump_query import Dump
 title = sys.argv[1]
-dump = json.load(open("end.json"))
-
-def find(path):
-    for scene in dump["scenes"]:
-        objs = scene["objects"]
-        node = None
-        for name in path.split("/"):
-            node = next((o for o in objs if o.get("name") == name), None)
-            if node is None:
-                break
-            objs = node.get("children", [])
-        if node is not None:
-            return node
-    sys.exit("no object " + path)
-
-def settings(path, type_):
-    for c in find(path)["components"]:
-        if c["type"] == type_:
-            return c["settings"]
-    sys.exit("%s has no %s" % (path, type_))
-
-def scale(path):
-    return find(path)["runtime"]["worldScale"][0]
+dump = Dump("end.json")
+settings, scale, find = dump.settings, dump.scale, dump.find
 
 popup = "Popups/ResultPopup"
 assert settings(popup, "CanvasGroup")["alpha"] == 1, "the result popup is not open"

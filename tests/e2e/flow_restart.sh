@@ -28,27 +28,13 @@ games="$(grep -c 'scene "game" (build index 1) loaded' err.txt || true)"
 [ "$games" -eq 2 ] || { echo "the game scene loaded $games times, not twice (start and one reload)"; cat err.txt; exit 1; }
 [ -s covered.png ] || { echo "no screenshot of the mask"; exit 1; }
 
-python3 - <<'PY'
-import json, sys
-dump = json.load(open("after.json"))
-texts = {t["object"]: t["text"] for t in dump["texts"]}
+PYTHONPATH="$2/tests/e2e" python3 - <<'PY'
+from dump_query import Dump
+dump = Dump("after.json")
+texts = dump.texts()
+settings, find = dump.settings, dump.find
 
-def find(path):
-    for scene in dump["scenes"]:
-        objs, node = scene["objects"], None
-        for name in path.split("/"):
-            node = next((o for o in objs if o.get("name") == name), None)
-            if node is None:
-                break
-            objs = node.get("children", [])
-        if node is not None:
-            return node
-    sys.exit("no object " + path)
-
-def settings(path, type_):
-    return next(c["settings"] for c in find(path)["components"] if c["type"] == type_)
-
-assert dump["activeScene"] == "game", dump["activeScene"]
+assert dump.data["activeScene"] == "game", dump.data["activeScene"]
 # The economy record ends with the coin balance (32-bit, little-endian) and the message end.
 kept = int.from_bytes(open("before/economy.dat", "rb").read()[-5:-1], "little", signed=True)
 now = int.from_bytes(open("data/economy.dat", "rb").read()[-5:-1], "little", signed=True)

@@ -23,24 +23,9 @@ after="$(od -An -tx1 data/preference.dat | tr -d ' \n')"
 [ "${after: -8}" = "0000010b" ] || { echo "expected music and effects off, haptics on: ${after: -8}"; exit 1; }
 [ "${before:0:${#before}-8}" = "${after:0:${#after}-8}" ] || { echo "only the switches may change"; exit 1; }
 
-python3 - <<'PY'
-import json, sys
-dump = json.load(open("open.json"))
-
-def find(path):
-    for scene in dump["scenes"]:
-        objs, node = scene["objects"], None
-        for name in path.split("/"):
-            node = next((o for o in objs if o.get("name") == name), None)
-            if node is None:
-                break
-            objs = node.get("children", [])
-        if node is not None:
-            return node
-    sys.exit("no object " + path)
-
-def settings(path, type_):
-    return next(c["settings"] for c in find(path)["components"] if c["type"] == type_)
+PYTHONPATH="$2/tests/e2e" python3 - <<'PY'
+from dump_query import Dump
+settings = Dump("open.json").settings
 
 panel = "Popups/SettingsPopup/Panel/"
 assert settings("Popups/SettingsPopup", "CanvasGroup")["alpha"] == 1, "the settings popup is open"

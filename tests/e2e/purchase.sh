@@ -71,8 +71,9 @@ cp -r rich0 rich
 run rich 8.6 rich.json --dump rich.dump --screenshot drag.png@1.45 --screenshot placed.png@2.3 \
   --screenshot back.png@8.0
 
-python3 - "$content" <<'PY'
+PYTHONPATH="$src/tests/e2e" python3 - "$content" <<'PY'
 import json, os, struct, sys
+from dump_query import Dump
 content = sys.argv[1]
 kinds = {}  # template root name -> cost
 for f in os.listdir(os.path.join(content, "data")):
@@ -82,30 +83,19 @@ for f in os.listdir(os.path.join(content, "data")):
         kinds[t["name"]] = d["settings"]["buildingCost"]
 
 def load(path):
-    return json.load(open(path))
+    return Dump(path)
 
 def objects(dump):
-    out = []
-    def walk(objs, path):
-        for o in objs:
-            p = path + [o.get("name", "")]
-            out.append(("/".join(p), o))
-            walk(o.get("children", []), p)
-    for scene in dump["scenes"]:
-        walk(scene["objects"], [])
-    return out
+    return dump.objects()
 
 def find(dump, path):
-    for p, o in objects(dump):
-        if p == path:
-            return o
-    sys.exit("no object " + path)
+    return dump.find(path)
 
 def active(o):
     return o["runtime"]["activeInHierarchy"]
 
 def texts(dump, path):
-    return [t["text"] for t in dump["texts"] if t["object"] == path]
+    return [t["text"] for t in dump.data["texts"] if t["object"] == path]
 
 def coins_saved(d):
     return struct.unpack("<i", open(d + "/economy.dat", "rb").read()[-5:-1])[0]
