@@ -342,3 +342,71 @@ TEST(TroopLevelEnd, StopsOnEveryRaiseAndNothingElse) {
     LevelController::OnLevelEnd.Raise();
     EXPECT_FALSE(troop.CanMove());
 }
+
+// The cell a troop stands on comes from the physics stays; the troop remembers each collider's cell, so these
+// check that what it remembers follows the board.
+TEST(TroopCellUnderfoot, FollowsTheCellComponentOfTheCollider) {
+    TroopFixture f;
+    GridCellComponent& cell = f.AddSolidCell({2, 2}, f.blue);
+    Troop& troop = f.AddTroop(*f.blue, {2.5f, 2.5f, 0});
+    troop.speed = 0;
+    troop.StartMovement();
+    f.driver.Step(2);
+    ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(cell));
+
+    engine::GameObject& square = cell.gameObject();
+    engine::DestroyImmediate(cell);  // the collider stays, its cell goes
+    f.driver.Step(2);
+    EXPECT_FALSE(troop.CurrentCell()) << "no live cell on the collider any more";
+
+    GridCellComponent& replacement = square.AddComponent<GridCellComponent>();
+    f.driver.Step(2);
+    EXPECT_EQ(troop.CurrentCell(), Ref<IGridCell>(replacement)) << "the new cell of the same collider";
+}
+
+TEST(TroopCellUnderfoot, OnlyTheTroopsOnTheLostCellGoBack) {
+    TroopFixture f;
+    GridCellComponent& lost = f.AddSolidCell({2, 2}, f.blue);
+    GridCellComponent& kept = f.AddSolidCell({0, 0}, f.blue);
+    Troop& first = f.AddTroop(*f.blue, {2.5f, 2.5f, 0});
+    Troop& gone = f.AddTroop(*f.blue, {2.4f, 2.5f, 0});
+    Troop& second = f.AddTroop(*f.blue, {2.6f, 2.5f, 0});
+    Troop& elsewhere = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+    for (Troop* t : {&first, &gone, &second, &elsewhere}) {
+        t->speed = 0;
+        t->StartMovement();
+        t->SetIsInit(false);
+    }
+    f.driver.Step(2);  // started (listening) and standing on their cells
+    ASSERT_EQ(first.CurrentCell(), Ref<IGridCell>(lost));
+    ASSERT_EQ(elsewhere.CurrentCell(), Ref<IGridCell>(kept));
+    engine::DestroyImmediate(gone.gameObject());
+
+    lost.OnCellTouched(*f.red);  // turns neutral under three troops, one of them destroyed
+    EXPECT_TRUE(first.IsMovingToSafePos());
+    EXPECT_TRUE(second.IsMovingToSafePos());
+    EXPECT_FALSE(elsewhere.IsMovingToSafePos());
+    EXPECT_EQ(elsewhere.CurrentCell(), Ref<IGridCell>(kept));
+
+    // Walking onto another cell: a later loss of the old one no longer concerns the troop.
+    elsewhere.transform().SetPosition({2.5f, 2.5f, 0});
+    f.driver.Step(2);
+    ASSERT_EQ(elsewhere.CurrentCell(), Ref<IGridCell>(lost));
+    kept.OnCellTouched(*f.red);
+    EXPECT_FALSE(elsewhere.IsMovingToSafePos());
+}
+
+TEST(TroopEyes, ADirectionBackToAnEarlierOneShowsItsEyesAgain) {
+    TroopFixture f;
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    troop.speed = 0;
+    troop.StartMovement();
+    const Vector2 sequence[] = {{1, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, -1}, {1, 0}};
+    for (const Vector2 d : sequence) {
+        TroopTestAccess::SetDirection(troop, d);
+        f.driver.Step();
+        ASSERT_NE(TroopFixture::ShownEye(troop), nullptr);
+        EXPECT_EQ(TroopFixture::ShownEye(troop)->name,
+                  "Eyes" + std::to_string(static_cast<int>(Troop::GetDirectionFromVector(d))));
+    }
+}

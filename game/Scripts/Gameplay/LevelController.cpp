@@ -18,14 +18,22 @@ using engine::Ref;
 
 ENGINE_REGISTER_COMPONENT(LevelController);
 
-std::string LevelController::FormatTime(float t) {
+namespace {
+struct Clock {
+    int minutes, seconds;
+};
+Clock ClockOf(float t) {
     if (!(t > 0)) t = 0;
-    const int minutes = static_cast<int>(std::floor(t / 60.f));
-    const int seconds = static_cast<int>(std::floor(std::fmod(t, 60.f)));
+    return {static_cast<int>(std::floor(t / 60.f)), static_cast<int>(std::floor(std::fmod(t, 60.f)))};
+}
+std::string Format(Clock c) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+    std::snprintf(text, sizeof text, "%02d:%02d", c.minutes, c.seconds);
     return text;
 }
+}  // namespace
+
+std::string LevelController::FormatTime(float t) { return Format(ClockOf(t)); }
 
 KingdomRanking LevelController::RankKingdoms(const std::vector<Ref<Kingdom>>& list) {
     KingdomRanking ranking;
@@ -52,9 +60,16 @@ void LevelController::Update() {
     }
 }
 
+// The label is formatted again only when the whole minutes or seconds shown change.
 void LevelController::UpdateTimerDisplay() {
-    label_ = FormatTime(timeRemaining);
-    if (timerText) timerText->text = label_;
+    const Clock shown = ClockOf(timeRemaining);
+    if (!labelSet_ || shown.minutes != shownMinutes_ || shown.seconds != shownSeconds_) {
+        label_ = Format(shown);
+        labelSet_ = true;
+        shownMinutes_ = shown.minutes;
+        shownSeconds_ = shown.seconds;
+    }
+    if (timerText && timerText->text != label_) timerText->text = label_;
 }
 
 void LevelController::OnTimerEnd() {

@@ -49,4 +49,6 @@ private:
     bool popupOpened_ = false;
     KingdomRanking finalRanking_;
     std::string label_;
+    bool labelSet_ = false;
+    int shownMinutes_ = 0, shownSeconds_ = 0;  // what label_ shows
 };

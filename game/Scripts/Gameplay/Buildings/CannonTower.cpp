@@ -95,9 +95,14 @@ void CannonTower::DetectGrids() {
 const std::vector<Ref<GridCellComponent>>& CannonTower::GetClosestTargets(int count) {
     const Vector3 from = transform().position();
     std::erase_if(detectedGrids, [](const Ref<GridCellComponent>& c) { return !c; });
-    std::sort(detectedGrids.begin(), detectedGrids.end(), [&](const auto& a, const auto& b) {
-        return PlaneDistance(from, a->transform().position()) < PlaneDistance(from, b->transform().position());
-    });
+    // Each distance computed once; the sort sees the same comparisons as over the cells, so the order is the same.
+    byDistance_.clear();
+    for (Ref<GridCellComponent>& cell : detectedGrids)
+        byDistance_.push_back({PlaneDistance(from, cell->transform().position()), std::move(cell)});
+    std::sort(byDistance_.begin(), byDistance_.end(),
+              [](const DistanceToCell& a, const DistanceToCell& b) { return a.distance < b.distance; });
+    for (std::size_t i = 0; i < byDistance_.size(); ++i) detectedGrids[i] = std::move(byDistance_[i].cell);
+    byDistance_.clear();
     for (const Ref<GridCellComponent>& cell : detectedGrids) {
         if (static_cast<int>(selectedTargets.size()) >= count) break;
         if (std::find(selectedTargets.begin(), selectedTargets.end(), cell) != selectedTargets.end()) continue;

@@ -46,6 +46,11 @@ private:
 
     std::vector<engine::Ref<GridCellComponent>> detectedGrids;
     std::vector<engine::Ref<GridCellComponent>> selectedTargets;
+    struct DistanceToCell {
+        float distance;
+        engine::Ref<GridCellComponent> cell;
+    };
+    std::vector<DistanceToCell> byDistance_;  // GetClosestTargets' sort buffer
     float currentWaitTime = 0;
     float currentCoolDown = 0;
 };

@@ -1,6 +1,9 @@
 #include "game/Scripts/Gameplay/Troop/Troop.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
@@ -35,6 +38,12 @@ float Clamp(float v, float lo, float hi) {
     if (v > hi) return hi;
     return v;
 }
+
+// Bit for bit: +0 and -0 give different angles.
+bool SameBits(Vector2 a, Vector2 b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y);
+}
 }  // namespace
 
 void DirectionWiseEyes::Reflect(engine::Reflector& r) {
@@ -42,14 +51,30 @@ void DirectionWiseEyes::Reflect(engine::Reflector& r) {
     r.Field("spriteObj", spriteObj);
 }
 
+// Rather than every troop listening to every change of owner, one handler hands the change to the troops standing
+// on that cell, in the order the troops started.
 void Troop::Start() {
-    GridCellComponent::OnOwnerSwitched.Add(this, &Troop::OnGridCellOwnerChanged);
+    static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
+    (void)ownerSwitchedHandler;
+    std::erase_if(listeners_, [](const Ref<Troop>& t) { return !t; });
+    listeners_.emplace_back(this);
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
 void Troop::OnDestroy() {
-    GridCellComponent::OnOwnerSwitched.Remove(this, &Troop::OnGridCellOwnerChanged);
+    const auto it = std::find_if(listeners_.rbegin(), listeners_.rend(),
+                                 [&](const Ref<Troop>& t) { return t.Raw() == this; });
+    if (it != listeners_.rend()) listeners_.erase(std::next(it).base());
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
+}
+
+void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
+    if (!gridCell) return;
+    std::vector<Ref<Troop>> onCell;
+    for (const Ref<Troop>& troop : listeners_)
+        if (troop && troop->currentCell == gridCell) onCell.push_back(troop);
+    for (const Ref<Troop>& troop : onCell)
+        if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
 
 void Troop::SetOwner(Ref<Kingdom> newOwner) {
@@ -114,7 +139,12 @@ MovementDirections Troop::GetDirectionFromVector(Vector2 dir) {
     return MovementDirections::DownRight;
 }
 
+// The sector is a function of the direction alone, and only this function changes currentDir: for the direction
+// it last looked at, the eyes are already right.
 void Troop::UpdateDirectionSprite() {
+    if (eyesChosen_ && SameBits(direction, eyesChosenFor_)) return;
+    eyesChosen_ = true;
+    eyesChosenFor_ = direction;
     if (direction.sqrMagnitude() < kZeroSqrLength) return;
     const MovementDirections d = GetDirectionFromVector(direction);
     if (d == currentDir) return;
@@ -159,7 +189,24 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 }
 
 void Troop::OnTriggerStay2D(engine::Collider2D& other) {
-    if (Ref<IGridCell> cell = other.gameObject().GetComponent<IGridCell>()) currentCell = cell;
+    const Ref<IGridCell>& cell = CellOf(other);
+    if (cell && !cell.IsSameAs(currentCell)) currentCell = cell;
+}
+
+// The cell component of the collider's object, remembered per collider. A remembered cell stands while both the
+// collider and the cell live: components are only ever appended to an object, so the first live cell component
+// stays the first. A collider without one is looked up every time (one may be added later).
+const Ref<IGridCell>& Troop::CellOf(engine::Collider2D& collider) {
+    for (const CellOfCollider& entry : cellCache_)
+        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return entry.cell;
+    static const Ref<IGridCell> none;
+    Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
+    if (!cell) return none;
+    CellOfCollider& slot = cellCache_[nextCacheSlot_];
+    nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
+    slot.collider = Ref<engine::Collider2D>(collider);
+    slot.cell = std::move(cell);
+    return slot.cell;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -6,6 +7,7 @@
 #include "game/Scripts/Gameplay/Troop/MovementDirections.h"
 
 namespace engine {
+class Collider2D;
 class SpriteRenderer;
 class Rigidbody2D;
 }
@@ -62,6 +64,14 @@ private:
     void MoveWhenCollided(engine::Transform& other);
     void MoveToSafePosition();
     void PickRandomDiagonal();
+    const engine::Ref<IGridCell>& CellOf(engine::Collider2D& collider);
+    static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
+
+    // A collider met in OnTriggerStay2D and the cell component of its object.
+    struct CellOfCollider {
+        engine::Ref<engine::Collider2D> collider;
+        engine::Ref<IGridCell> cell;
+    };
 
     engine::Vector2 direction{0, 0};
     bool isInit = true;
@@ -73,4 +83,14 @@ private:
     engine::Ref<EditableGrid> grid;
     engine::Ref<Kingdom> owner;
     engine::Ref<IGridCell> currentCell;
+
+    // The direction the eyes were last chosen for (see UpdateDirectionSprite).
+    engine::Vector2 eyesChosenFor_{0, 0};
+    bool eyesChosen_ = false;
+    // The cells of the colliders this troop overlaps, looked up once per collider (see CellOf).
+    std::array<CellOfCollider, 4> cellCache_;
+    std::size_t nextCacheSlot_ = 0;
+
+    // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
+    static inline std::vector<engine::Ref<Troop>> listeners_;
 };
