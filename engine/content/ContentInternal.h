@@ -21,6 +21,7 @@ class GameObject;
 class Sprite;
 class AudioClip;
 class Transform;
+struct TemplateAsset;
 }  // namespace engine
 
 namespace engine::content_detail {
@@ -59,6 +60,10 @@ std::string ResolvePath(const std::string& idOrPath);
 std::vector<Ref<GameObject>> BuildObjects(const json& objects, Transform* parent, const ReadOptions& opt);
 // One object tree (a template's root or a copy).
 Ref<GameObject> BuildRoot(const json& root, Transform* parent, const ReadOptions& opt);
+// A copy of a template (a creation batch is open): replays the template's recorded plan, or reads its JSON
+// (recording the plan) when there is none yet or the replay cannot reproduce the read; errors are those of the
+// JSON read.
+Ref<GameObject> BuildTemplateCopy(const TemplateAsset& asset, Transform* parent);
 // A data asset's settings (no scene references).
 void ReadAssetSettings(DataAsset& asset, const json& settings, const std::string& file);
 

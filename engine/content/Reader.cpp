@@ -17,6 +17,7 @@
 #include "engine/content/DataAsset.h"
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/content/TemplateAsset.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -69,6 +70,47 @@ std::string ResolvePath(const std::string& idOrPath) {
     return inRoot;
 }
 
+// What building a template did, in order: the objects and components it made and the value every settings field
+// read, so that a copy can be made again without walking (and checking) the JSON. Recorded from a read that
+// succeeded; a replay that finds the components asking for other fields than recorded gives up (see
+// BuildTemplateCopy).
+struct TemplatePlan {
+    enum class Op : std::uint8_t {
+        Bool, Int, Float, Double, String, Vector2, Vector3, Vector2Int, Color, Template, Sprite, Clip,
+        List, EndList, Object, EndObject, Ref, Asset
+    };
+    struct Field {
+        Op op = Op::Bool;
+        bool present = false;  // absent fields leave the member as the component has it
+        bool null = false;     // present as null
+        std::string name;      // as Reflect named it
+        std::string text;      // a string value, or the id of a template, sprite, clip or data asset
+        double number = 0;     // bool, int, double, a list's size
+        float f[4] = {};       // float, vectors, colour
+        int i[2] = {};         // Vector2Int
+        int object = -1, component = -1;  // a reference: the object's index, the component's (-1: none named)
+    };
+    struct Component {
+        const Registry::ComponentEntry* entry = nullptr;
+        bool disabled = false;
+    };
+    struct Object {
+        std::string name;
+        int parent = -1;  // index; -1: the root
+        bool hasTag = false, hasLayer = false, layerByName = false, inactive = false;
+        std::string tag, layerName;
+        int layer = 0;
+        bool hasPosition = false, hasRotation = false, hasScale = false;
+        Vector3 position, scale;
+        float rotation = 0;
+        std::vector<Component> components;
+    };
+    std::vector<Object> objects;         // in creation order: depth first, each object's components first
+    std::vector<Field> fields;           // every component's settings, in component order
+    std::vector<std::size_t> settingsEnd;  // per component in order: the end of its fields
+    bool unplannable = false;            // a read the record cannot hold (control events, copy handles)
+};
+
 namespace {
 
 std::string ShortTypeName(const std::type_info& t) {
@@ -106,50 +148,68 @@ public:
     void Finish() { CheckUnknown(frames_.front()); }
 
     void Field(std::string_view name, bool& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             if (!j->is_boolean()) Wrong("a boolean", *j);
             v = j->get<bool>();
         }
+        if (auto* f = Record(Op::Bool, name, j)) f->number = v ? 1 : 0;
     }
     void Field(std::string_view name, int& v) override {
-        if (const json* j = Locate(name)) v = ReadInt(*j);
+        const json* j = Locate(name);
+        if (j) v = ReadInt(*j);
+        if (auto* f = Record(Op::Int, name, j)) f->number = v;
     }
     void Field(std::string_view name, float& v) override {
-        if (const json* j = Locate(name)) v = ReadFloat(*j);
+        const json* j = Locate(name);
+        if (j) v = ReadFloat(*j);
+        if (auto* f = Record(Op::Float, name, j)) f->f[0] = v;
     }
     void Field(std::string_view name, double& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             if (!j->is_number()) Wrong("a number", *j);
             v = j->get<double>();
             if (!std::isfinite(v)) Fail("out-of-range value");
         }
+        if (auto* f = Record(Op::Double, name, j)) f->number = v;
     }
     void Field(std::string_view name, std::string& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             if (!j->is_string()) Wrong("a string", *j);
             v = j->get<std::string>();
         }
+        if (auto* f = Record(Op::String, name, j)) f->text = v;
     }
     void Field(std::string_view name, Vector2& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             const auto f = ReadFloats(*j, 2, 2, "[x, y]");
             v = {f[0], f[1]};
         }
+        if (auto* f = Record(Op::Vector2, name, j)) f->f[0] = v.x, f->f[1] = v.y;
     }
     void Field(std::string_view name, Vector3& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             const auto f = ReadFloats(*j, 2, 3, "[x, y, z]");
             v = {f[0], f[1], f.size() > 2 ? f[2] : 0.f};
         }
+        if (auto* f = Record(Op::Vector3, name, j)) f->f[0] = v.x, f->f[1] = v.y, f->f[2] = v.z;
     }
     void Field(std::string_view name, Vector2Int& v) override {
-        if (const json* j = Locate(name)) {
+        const json* j = Locate(name);
+        if (j) {
             if (!j->is_array() || j->size() != 2) Wrong("[x, y] (two integers)", *j);
             v = {ReadInt((*j)[0]), ReadInt((*j)[1])};
         }
+        if (auto* f = Record(Op::Vector2Int, name, j)) f->i[0] = v.x, f->i[1] = v.y;
     }
     void Field(std::string_view name, Color& v) override {
-        if (const json* j = Locate(name)) v = ReadColor(*j);
+        const json* j = Locate(name);
+        if (j) v = ReadColor(*j);
+        if (auto* f = Record(Op::Color, name, j)) f->f[0] = v.r, f->f[1] = v.g, f->f[2] = v.b, f->f[3] = v.a;
     }
     void Field(std::string_view name, Template& v) override;
     void Field(std::string_view name, std::shared_ptr<Sprite>& v) override;
@@ -158,22 +218,28 @@ public:
 
     bool BeginList(std::string_view name, std::size_t& size) override {
         const json* j = Locate(name);
+        if (j && !j->is_array()) Wrong("a list", *j);
+        if (auto* f = Record(Op::List, name, j)) f->number = j ? static_cast<double>(j->size()) : 0;
         if (!j) return false;
-        if (!j->is_array()) Wrong("a list", *j);
         size = j->size();
         frames_.push_back(Frame{j, true, 0, CurrentPath(), {}, {}});
         return true;
     }
-    void EndList() override { frames_.pop_back(); }
+    void EndList() override {
+        Record(Op::EndList, {}, nullptr);
+        frames_.pop_back();
+    }
     bool BeginObject(std::string_view name) override {
         const json* j = Locate(name);
+        if (j && !j->is_object()) Wrong("an object", *j);
+        Record(Op::Object, name, j);
         if (!j) return false;
-        if (!j->is_object()) Wrong("an object", *j);
         frames_.push_back(Frame{j, false, 0, CurrentPath(), {}, {}});
         return true;
     }
     void EndObject() override {
         CheckUnknown(frames_.back());
+        Record(Op::EndObject, {}, nullptr);
         frames_.pop_back();
     }
 
@@ -192,6 +258,12 @@ public:
     }
 
 private:
+    using Op = TemplatePlan::Op;
+
+    // While a template's first copy is read, each field's outcome joins its plan (null otherwise). The pointer
+    // is only good until the next field is recorded.
+    TemplatePlan::Field* Record(Op op, std::string_view name, const json* j);
+
     struct Frame {
         const json* node;
         bool list;
@@ -300,6 +372,9 @@ public:
     explicit Build(const ReadOptions& opt) : opt_(opt) {}
 
     const ReadOptions& options() const { return opt_; }
+    // Records what this read does into `plan` (a template's first copy).
+    void RecordInto(TemplatePlan* plan) { recording_ = plan; }
+    TemplatePlan* recording() const { return recording_; }
 
     std::vector<Ref<GameObject>> Run(const json& objects, Transform* parent, bool singleRoot) {
         try {
@@ -334,6 +409,17 @@ public:
             Rollback();
             throw ContentError(opt_.file, where_.object, where_.component, "", e.what());
         }
+    }
+
+    // Notes where a recorded reference field points: the object's and the component's place in the copy.
+    void RecordTarget(std::size_t field, GameObject& go, Component* comp) {
+        TemplatePlan::Field& f = recording_->fields[field];
+        for (std::size_t i = 0; i < created_.size(); ++i)
+            if (created_[i].Get() == &go) f.object = static_cast<int>(i);
+        if (comp)
+            for (std::size_t i = 0; i < go.components().size(); ++i)
+                if (go.components()[i].get() == comp) f.component = static_cast<int>(i);
+        if (f.object < 0 || (comp && f.component < 0)) recording_->unplannable = true;
     }
 
     // Resolves a "@id/child#Component" text (or a copy handle) to an object and an optional component.
@@ -374,6 +460,14 @@ private:
 
         GameObject& go = CreateGameObject(name, parent);
         created_.emplace_back(&go);
+        int rec = -1;  // this object's index in the plan being recorded
+        if (recording_) {
+            rec = static_cast<int>(recording_->objects.size());
+            recording_->objects.push_back({});
+            recording_->objects.back().name = name;
+            recording_->objects.back().parent = recParent_;
+        }
+        auto recorded = [&]() -> TemplatePlan::Object& { return recording_->objects[static_cast<std::size_t>(rec)]; };
 
         if (auto it = o.find("id"); it != o.end()) {
             if (!it->is_string() || it->get<std::string>().empty())
@@ -391,24 +485,50 @@ private:
             const std::string tag = it->get<std::string>();
             if (!Content::IsKnownTag(tag)) Fail(w, "tag", "unknown tag \"" + tag + "\" (project.json lists the tags)");
             go.tag = tag;
+            if (recording_) recorded().hasTag = true, recorded().tag = tag;
         }
-        if (auto it = o.find("layer"); it != o.end()) go.layer = ReadLayer(*it, w);
+        if (auto it = o.find("layer"); it != o.end()) {
+            go.layer = ReadLayer(*it, w);
+            if (recording_) {
+                recorded().hasLayer = true;
+                recorded().layer = go.layer;
+                recorded().layerByName = it->is_string();
+                if (it->is_string()) recorded().layerName = it->get<std::string>();
+            }
+        }
         if (auto it = o.find("active"); it != o.end()) {
             if (!it->is_boolean()) Fail(w, "active", "wrong type: expected a boolean, got " + JsonTypeName(*it));
             if (!it->get<bool>()) inactive_.emplace_back(&go, false);
+            if (recording_) recorded().inactive = !it->get<bool>();
         }
-        if (auto it = o.find("transform"); it != o.end()) ReadTransform(*it, go.transform(), w);
+        if (auto it = o.find("transform"); it != o.end()) {
+            ReadTransform(*it, go.transform(), w);
+            if (recording_) {
+                const Transform& tr = go.transform();
+                TemplatePlan::Object& po = recorded();
+                po.hasPosition = it->contains("position");
+                po.hasRotation = it->contains("rotation");
+                po.hasScale = it->contains("scale");
+                po.position = tr.localPosition;
+                po.rotation = tr.localRotationZ;
+                po.scale = tr.localScale;
+            }
+        }
         if (auto it = o.find("parent"); it != o.end()) {
             if (!it->is_string()) Fail(w, "parent", "wrong type: expected an object id, got " + JsonTypeName(*it));
             parents_.push_back({&go, it->get<std::string>(), w});
         }
         if (auto it = o.find("components"); it != o.end()) {
             if (!it->is_array()) Fail(w, "components", "wrong type: expected a list, got " + JsonTypeName(*it));
+            recObject_ = rec;
             for (std::size_t i = 0; i < it->size(); ++i) CreateComponent((*it)[i], go, w, i);
         }
         if (auto it = o.find("children"); it != o.end()) {
             if (!it->is_array()) Fail(w, "children", "wrong type: expected a list, got " + JsonTypeName(*it));
+            const int outer = recParent_;
+            recParent_ = rec;
             for (const auto& child : *it) CreateObject(child, &go.transform(), w.object, false);
+            recParent_ = outer;
         }
         where_ = w;
         return go;
@@ -491,6 +611,8 @@ private:
             if (!it->is_boolean()) Fail(w, "enabled", "wrong type: expected a boolean, got " + JsonTypeName(*it));
             if (!it->get<bool>()) comp.SetEnabled(false);
         }
+        if (recording_)
+            recording_->objects[static_cast<std::size_t>(recObject_)].components.push_back({entry, !comp.enabled()});
         static const json kEmpty = json::object();
         const json* settings = &kEmpty;
         if (auto it = c.find("settings"); it != c.end()) {
@@ -517,6 +639,7 @@ private:
         try {
             p.component->Reflect(reader);
             reader.Finish();
+            if (recording_) recording_->settingsEnd.push_back(recording_->fields.size());
         } catch (const ContentError& e) {
             // A component's own check may not know where it is.
             if (std::string_view(e.what()).starts_with(opt_.file)) throw;
@@ -540,6 +663,8 @@ private:
 
     ReadOptions opt_;
     Where where_;
+    TemplatePlan* recording_ = nullptr;
+    int recParent_ = -1, recObject_ = -1;  // while recording: the plan indices of the parent and current object
     std::map<std::string, GameObject*, std::less<>> ids_;
     std::map<std::string, std::string, std::less<>> idWhere_;
     std::map<std::pair<const GameObject*, std::string>, Component*> componentIds_;
@@ -605,18 +730,33 @@ std::pair<GameObject*, Component*> Build::Resolve(const std::string& text,
 
 const std::string& JsonReader::File() const { return build_.options().file; }
 
+TemplatePlan::Field* JsonReader::Record(Op op, std::string_view name, const json* j) {
+    TemplatePlan* plan = build_.recording();
+    if (!plan) return nullptr;
+    TemplatePlan::Field& f = plan->fields.emplace_back();
+    f.op = op;
+    f.name = name;
+    f.present = j != nullptr;
+    f.null = j && j->is_null();
+    if (j && j->is_string()) f.text = j->get<std::string>();
+    return &f;
+}
+
 bool JsonReader::IsCloneHandle(const json& j) const {
     return build_.options().clone && j.is_string() && j.get<std::string>().starts_with("~");
 }
 
 void JsonReader::Field(std::string_view name, Template& v) {
     const json* j = Locate(name);
+    if (!j || j->is_null()) Record(Op::Template, name, j);
     if (!j) return;
     if (j->is_null()) {
         v = Template();
         return;
     }
     if (!j->is_string()) Wrong("a template (\"template:name\")", *j);
+    if (build_.recording()) build_.recording()->unplannable |= IsCloneHandle(*j);
+    Record(Op::Template, name, j);
     if (IsCloneHandle(*j)) {
         v = build_.options().clone->templates[CloneIndex(*j, build_.options().clone->templates.size())];
         return;
@@ -631,12 +771,16 @@ void JsonReader::Field(std::string_view name, Template& v) {
 
 void JsonReader::Field(std::string_view name, std::shared_ptr<Sprite>& v) {
     const json* j = Locate(name);
+    // Recorded before the load: a failing load throws and the record is dropped.
+    if (j && !j->is_null() && !j->is_string()) Wrong("a sprite (\"sprites/name.png\")", *j);
+    Record(Op::Sprite, name, j);
     if (!j) return;
     if (j->is_null()) {
         v = nullptr;
         return;
     }
     if (!j->is_string()) Wrong("a sprite (\"sprites/name.png\")", *j);
+    if (build_.recording()) build_.recording()->unplannable |= IsCloneHandle(*j);
     if (IsCloneHandle(*j)) {
         v = build_.options().clone->sprites[CloneIndex(*j, build_.options().clone->sprites.size())];
         return;
@@ -649,12 +793,15 @@ void JsonReader::Field(std::string_view name, std::shared_ptr<Sprite>& v) {
 
 void JsonReader::Field(std::string_view name, std::shared_ptr<AudioClip>& v) {
     const json* j = Locate(name);
+    if (j && !j->is_null() && !j->is_string()) Wrong("a clip (\"sounds/name.wav\")", *j);
+    Record(Op::Clip, name, j);
     if (!j) return;
     if (j->is_null()) {
         v = nullptr;
         return;
     }
     if (!j->is_string()) Wrong("a clip (\"sounds/name.wav\")", *j);
+    if (build_.recording()) build_.recording()->unplannable |= IsCloneHandle(*j);
     if (IsCloneHandle(*j)) {
         v = build_.options().clone->clips[CloneIndex(*j, build_.options().clone->clips.size())];
         return;
@@ -667,12 +814,15 @@ void JsonReader::Field(std::string_view name, std::shared_ptr<AudioClip>& v) {
 
 void JsonReader::AssetField(std::string_view name, AssetBinding binding) {
     const json* j = Locate(name);
+    if (j && !j->is_null() && !j->is_string()) Wrong("a data asset (\"data/name\")", *j);
+    Record(Op::Asset, name, j);
     if (!j) return;
     if (j->is_null()) {
         binding.assign(nullptr);
         return;
     }
     if (!j->is_string()) Wrong("a data asset (\"data/name\")", *j);
+    if (build_.recording()) build_.recording()->unplannable |= IsCloneHandle(*j);
     std::shared_ptr<DataAsset> asset;
     if (IsCloneHandle(*j)) {
         asset = build_.options().clone->assets[CloneIndex(*j, build_.options().clone->assets.size())];
@@ -690,6 +840,10 @@ void JsonReader::AssetField(std::string_view name, AssetBinding binding) {
 
 void JsonReader::RefField(std::string_view name, RefBinding binding) {
     const json* j = Locate(name);
+    if (j && !j->is_null() && !j->is_string()) Wrong("a reference (\"@id\")", *j);
+    Record(Op::Ref, name, j);
+    if (build_.recording() && j && IsCloneHandle(*j)) build_.recording()->unplannable = true;
+    const std::size_t recorded = build_.recording() ? build_.recording()->fields.size() - 1 : 0;
     if (!j) return;
     if (j->is_null()) {
         binding.clear();
@@ -712,10 +866,13 @@ void JsonReader::RefField(std::string_view name, RefBinding binding) {
     if (!allowObjectRefs_) Fail("a data asset cannot name scene objects (\"" + text + "\")");
     if (!text.starts_with("@")) Fail("wrong reference \"" + text + "\": expected \"@id\"");
     Build& build = build_;
-    build.refs_.push_back([&build, binding = std::move(binding), text, field, where, fieldType] {
+    build.refs_.push_back([&build, binding = std::move(binding), text, field, where, fieldType, recorded] {
         auto fail = [&](const std::string& why) { throw ContentError(build.opt_.file, where.object, where.component, field, why); };
         auto [go, comp] = build.Resolve(text, fail);
-        if (binding.assign(*go, comp)) return;
+        if (binding.assign(*go, comp)) {
+            if (build.recording_) build.RecordTarget(recorded, *go, comp);
+            return;
+        }
         if (comp)
             fail("wrong type: \"" + text + "\" is a " + Registry::Instance().NameOf(*comp) + ", the field needs a " +
                  fieldType);
@@ -724,6 +881,8 @@ void JsonReader::RefField(std::string_view name, RefBinding binding) {
 }
 
 void JsonReader::Field(std::string_view name, ControlEvent& v) {
+    // Control events resolve methods as well as targets; templates holding them are read from JSON each time.
+    if (build_.recording()) build_.recording()->unplannable = true;
     const json* j = Locate(name);
     if (!j) return;
     if (j->is_null()) {
@@ -840,7 +999,235 @@ void JsonReader::Field(std::string_view name, ControlEvent& v) {
     }
 }
 
+// ---------------------------------------------------------------- template plans
+
+// The components asked for other fields than the record holds: the plan does not fit them.
+struct PlanMismatch {};
+// Something the record took as given does not hold now (a tag, a layer or an asset that no longer loads, or a
+// component's own check): the JSON read says what is wrong.
+struct ReplayFailed {};
+
+struct PlannedRef {
+    RefBinding binding;
+    int object, component;
+};
+
+// Hands a component the values its recorded read gave it, checking it asks for the same fields in the same order.
+class PlanReader final : public Reflector {
+public:
+    PlanReader(const TemplatePlan& plan, std::size_t begin, std::size_t end, std::vector<PlannedRef>& refs)
+        : fields_(plan.fields), pos_(begin), end_(end), refs_(refs) {}
+
+    bool Reading() const override { return true; }
+    bool AtEnd() const { return pos_ == end_; }
+
+    void Field(std::string_view name, bool& v) override {
+        if (const auto* f = Next(Op::Bool, name)) v = f->number != 0;
+    }
+    void Field(std::string_view name, int& v) override {
+        if (const auto* f = Next(Op::Int, name)) v = static_cast<int>(f->number);
+    }
+    void Field(std::string_view name, float& v) override {
+        if (const auto* f = Next(Op::Float, name)) v = f->f[0];
+    }
+    void Field(std::string_view name, double& v) override {
+        if (const auto* f = Next(Op::Double, name)) v = f->number;
+    }
+    void Field(std::string_view name, std::string& v) override {
+        if (const auto* f = Next(Op::String, name)) v = f->text;
+    }
+    void Field(std::string_view name, Vector2& v) override {
+        if (const auto* f = Next(Op::Vector2, name)) v = {f->f[0], f->f[1]};
+    }
+    void Field(std::string_view name, Vector3& v) override {
+        if (const auto* f = Next(Op::Vector3, name)) v = {f->f[0], f->f[1], f->f[2]};
+    }
+    void Field(std::string_view name, Vector2Int& v) override {
+        if (const auto* f = Next(Op::Vector2Int, name)) v = {f->i[0], f->i[1]};
+    }
+    void Field(std::string_view name, Color& v) override {
+        if (const auto* f = Next(Op::Color, name)) v = {f->f[0], f->f[1], f->f[2], f->f[3]};
+    }
+    // Assets are asked for again, as the JSON read would: the caches may have been dropped meanwhile.
+    void Field(std::string_view name, Template& v) override {
+        const auto* f = Next(Op::Template, name);
+        if (!f) return;
+        if (f->null) {
+            v = Template();
+            return;
+        }
+        try {
+            v = Assets::LoadTemplate(f->text);
+        } catch (...) {
+            throw ReplayFailed{};
+        }
+    }
+    void Field(std::string_view name, std::shared_ptr<Sprite>& v) override {
+        const auto* f = Next(Op::Sprite, name);
+        if (!f) return;
+        if (f->null) {
+            v = nullptr;
+            return;
+        }
+        auto sprite = Assets::LoadSprite(f->text);
+        if (!sprite) throw ReplayFailed{};
+        v = std::move(sprite);
+    }
+    void Field(std::string_view name, std::shared_ptr<AudioClip>& v) override {
+        const auto* f = Next(Op::Clip, name);
+        if (!f) return;
+        if (f->null) {
+            v = nullptr;
+            return;
+        }
+        auto clip = Assets::LoadClip(f->text);
+        if (!clip) throw ReplayFailed{};
+        v = std::move(clip);
+    }
+    void Field(std::string_view, ControlEvent&) override { throw PlanMismatch{}; }  // never recorded
+
+    bool BeginList(std::string_view name, std::size_t& size) override {
+        const auto* f = Next(Op::List, name);
+        if (!f) return false;
+        size = static_cast<std::size_t>(f->number);
+        return true;
+    }
+    void EndList() override { Next(Op::EndList, {}); }
+    bool BeginObject(std::string_view name) override { return Next(Op::Object, name) != nullptr; }
+    void EndObject() override { Next(Op::EndObject, {}); }
+
+    void RefField(std::string_view name, RefBinding binding) override {
+        const auto* f = Next(Op::Ref, name);
+        if (!f) return;
+        if (f->null) {
+            binding.clear();
+            return;
+        }
+        refs_.push_back({std::move(binding), f->object, f->component});
+    }
+    void AssetField(std::string_view name, AssetBinding binding) override {
+        const auto* f = Next(Op::Asset, name);
+        if (!f) return;
+        std::shared_ptr<DataAsset> asset;
+        if (!f->null) {
+            try {
+                asset = Assets::LoadData(f->text);
+            } catch (...) {
+                throw ReplayFailed{};
+            }
+        }
+        if (!binding.assign(asset)) throw ReplayFailed{};
+    }
+    void Invalid(std::string_view, std::string_view) override { throw ReplayFailed{}; }
+
+private:
+    using Op = TemplatePlan::Op;
+
+    // The next recorded field, null when the JSON did not have it.
+    const TemplatePlan::Field* Next(Op op, std::string_view name) {
+        if (pos_ >= end_) throw PlanMismatch{};
+        const TemplatePlan::Field& f = fields_[pos_++];
+        if (f.op != op || f.name != name) throw PlanMismatch{};
+        return f.present ? &f : nullptr;
+    }
+
+    const std::vector<TemplatePlan::Field>& fields_;
+    std::size_t pos_, end_;
+    std::vector<PlannedRef>& refs_;
+};
+
+// Makes a copy from the plan, in the order the JSON read makes it: objects depth first with their components,
+// then deactivations, settings, references and (in play) the components' own checks. On any failure it destroys
+// what it made and throws PlanMismatch or ReplayFailed.
+Ref<GameObject> Replay(const TemplatePlan& plan, Transform* parent) {
+    std::vector<GameObject*> objects;
+    std::vector<Component*> components;
+    objects.reserve(plan.objects.size());
+    components.reserve(plan.settingsEnd.size());
+    try {
+        for (const TemplatePlan::Object& o : plan.objects) {
+            Transform* under = o.parent < 0 ? parent : &objects[static_cast<std::size_t>(o.parent)]->transform();
+            GameObject& go = CreateGameObject(o.name, under);
+            objects.push_back(&go);
+            if (o.hasTag) {
+                if (!Content::IsKnownTag(o.tag)) throw ReplayFailed{};
+                go.tag = o.tag;
+            }
+            if (o.hasLayer) {
+                go.layer = o.layerByName ? Layers::NameToLayer(o.layerName) : o.layer;
+                if (go.layer < 0) throw ReplayFailed{};
+            }
+            Transform& tr = go.transform();
+            if (o.hasPosition) tr.localPosition = o.position;
+            if (o.hasRotation) tr.localRotationZ = o.rotation;
+            if (o.hasScale) tr.localScale = o.scale;
+            for (const TemplatePlan::Component& c : o.components) {
+                Component& comp = go.AddComponentRaw(c.entry->make());
+                components.push_back(&comp);
+                if (c.disabled) comp.SetEnabled(false);
+            }
+        }
+        if (components.size() != plan.settingsEnd.size()) throw PlanMismatch{};
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (plan.objects[i].inactive) objects[i]->SetActive(false);
+        std::vector<PlannedRef> refs;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            PlanReader reader(plan, begin, plan.settingsEnd[i], refs);
+            components[i]->Reflect(reader);
+            if (!reader.AtEnd()) throw PlanMismatch{};
+            begin = plan.settingsEnd[i];
+        }
+        for (PlannedRef& r : refs) {
+            GameObject& go = *objects[static_cast<std::size_t>(r.object)];
+            Component* named = r.component < 0 ? nullptr : go.components()[static_cast<std::size_t>(r.component)].get();
+            if (!r.binding.assign(go, named)) throw PlanMismatch{};
+        }
+        if (Application::isPlaying())
+            for (Component* c : components)
+                if (!c->ContentProblem().empty()) throw ReplayFailed{};
+        return Ref<GameObject>(objects.front());
+    } catch (...) {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            if ((*it)->IsAlive()) DestroyImmediate(**it);
+        throw;
+    }
+}
+
 }  // namespace
+
+Ref<GameObject> BuildTemplateCopy(const TemplateAsset& asset, Transform* parent) {
+    if (asset.plan) {
+        try {
+            CreationBatch batch;
+            return Replay(*asset.plan, parent);
+        } catch (const PlanMismatch&) {
+            // Some component reads its settings differently from one copy to the next: no record for it.
+            asset.plan = nullptr;
+            asset.planUnusable = true;
+        } catch (...) {
+            // The JSON read below meets the same fault and reports it as it always has.
+        }
+    }
+    ReadOptions opt;
+    opt.file = asset.file;
+    opt.recordIds = false;
+    Build build(opt);
+    std::shared_ptr<TemplatePlan> plan;
+    if (!asset.plan && !asset.planUnusable) {
+        plan = std::make_shared<TemplatePlan>();
+        build.RecordInto(plan.get());
+    }
+    CreationBatch batch;
+    auto roots = build.Run(asset.root, parent, true);
+    if (plan) {
+        if (plan->unplannable)
+            asset.planUnusable = true;
+        else
+            asset.plan = std::move(plan);
+    }
+    return roots.empty() ? Ref<GameObject>() : roots.front();
+}
 
 std::vector<Ref<GameObject>> BuildObjects(const json& objects, Transform* parent, const ReadOptions& opt) {
     Build build(opt);

@@ -23,11 +23,8 @@ namespace {
 Ref<GameObject> Copy(const Template& t, Transform* parent, const Vector3* position, float rotationZ) {
     if (!t) throw MissingReference("Instantiate: the template is empty");
     if (parent && !parent->IsAlive()) throw MissingReference("Instantiate: the parent is destroyed");
-    content_detail::ReadOptions opt;
-    opt.file = t.asset()->file;
-    opt.recordIds = false;
     CreationBatch batch;
-    Ref<GameObject> go = content_detail::BuildRoot(t.asset()->root, parent, opt);
+    Ref<GameObject> go = content_detail::BuildTemplateCopy(*t.asset(), parent);
     if (position) {
         go->transform().SetPosition(*position);
         go->transform().SetRotationZ(rotationZ);

@@ -263,14 +263,15 @@ void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(st
 void World::Bury(std::unique_ptr<Component> c) { S().graveComponents.push_back(std::move(c)); }
 
 void World::RunDeferredDestruction() {
+    State& s = S();
     const double now = Time::timeAsDouble();
-    auto comps = std::move(S().destroyComponents);
-    S().destroyComponents.clear();
+    auto comps = std::move(s.destroyComponents);
+    s.destroyComponents.clear();
     for (auto& [c, life] : comps)
         if (life->alive) DestroyNow(*c);
     std::vector<State::Timed> later;
-    auto objs = std::move(S().destroyObjects);
-    S().destroyObjects.clear();
+    auto objs = std::move(s.destroyObjects);
+    s.destroyObjects.clear();
     for (auto& t : objs) {
         if (!t.life->alive) continue;
         if (t.due > now) {
@@ -279,19 +280,19 @@ void World::RunDeferredDestruction() {
         }
         DestroyNow(*t.go);
     }
-    for (auto& t : later) S().destroyObjects.push_back(t);
-    if (S().liveDirty) {
-        for (auto* list : {&S().live, &S().updates, &S().fixedUpdates, &S().lateUpdates})
+    for (auto& t : later) s.destroyObjects.push_back(t);
+    if (s.liveDirty) {
+        for (auto* list : {&s.live, &s.updates, &s.fixedUpdates, &s.lateUpdates})
             std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
-        std::erase_if(S().startQueue, [](Component* c) { return !c->IsAlive(); });
-        S().liveDirty = false;
+        std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
+        s.liveDirty = false;
     }
     // A batch still open may list components destroyed before it closed; they must not outlive their memory.
-    std::erase_if(S().pendingCreation, [](Component* c) { return !c->IsAlive(); });
+    std::erase_if(s.pendingCreation, [](Component* c) { return !c->IsAlive(); });
     // Children are freed before parents so no destructor sees a freed parent.
-    S().graveComponents.clear();
-    for (auto it = S().graveObjects.rbegin(); it != S().graveObjects.rend(); ++it) it->reset();
-    S().graveObjects.clear();
+    s.graveComponents.clear();
+    for (auto it = s.graveObjects.rbegin(); it != s.graveObjects.rend(); ++it) it->reset();
+    s.graveObjects.clear();
 }
 
 void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
