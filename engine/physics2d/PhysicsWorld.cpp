@@ -456,6 +456,7 @@ struct PhysicsWorld::Impl {
 
     // What Refresh found: nothing changed, the shape was remade, and (with it) the chain of parents changed.
     enum Refreshed : unsigned { kUnchanged = 0, kRemade = 1, kChainChanged = 3 };
+    // `force` remakes the shape without looking for changes (a moving collider's nearly always moved).
     Refreshed Refresh(Proxy& p, bool force = false) {
         if (!force && InputsUnchanged(p)) return kUnchanged;
         Inputs in;
@@ -493,7 +494,7 @@ struct PhysicsWorld::Impl {
     void SyncMovings() {
         std::vector<int> moved;
         for (int slot : movings)
-            if (Refresh(proxies[slot]) == kChainChanged) moved.push_back(slot);
+            if (Refresh(proxies[slot], true) == kChainChanged) moved.push_back(slot);
         for (int slot : moved) Reclassify(slot);  // a static one is refreshed and binned by the static pass
     }
     // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
@@ -764,24 +765,6 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // The objects of contacts a few places ahead, so that their memory is at hand when their turn comes.
-    // Only the objects that will be called are fetched (by the masks as they stand; a stale one fetches more).
-    void Prefetch(std::size_t i) const {
-        if (i + 8 < contacts.size()) {
-            for (int slot : {contacts[i + 8].slotLo, contacts[i + 8].slotHi}) {
-                const Proxy& p = proxies[slot];
-                if (p.calls & World::kTriggerStay) __builtin_prefetch(p.go);
-            }
-        }
-        if (i + 4 < contacts.size()) {
-            for (int slot : {contacts[i + 4].slotLo, contacts[i + 4].slotHi}) {
-                const Proxy& p = proxies[slot];
-                if (!(p.calls & World::kTriggerStay)) continue;
-                for (const auto& c : p.go->components()) __builtin_prefetch(c.get());
-            }
-        }
-    }
-
     void Step(float dt) {
         if (stepping) return;
         stats = {};
@@ -825,12 +808,10 @@ struct PhysicsWorld::Impl {
 
         stepping = true;
         const unsigned ep = epoch;
-        const std::uint64_t leavesAtStart = leaves;
         const std::size_t n = contacts.size();
         for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
             if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
         for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
-            if (leaves == leavesAtStart) Prefetch(i);  // only while every slot still holds its collider
             if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
         }
         for (const Contact& c : ended) {
