@@ -186,6 +186,8 @@ struct PhysicsWorld::Impl {
         int listPos = -1;
         int loosePos = -1;  // in `loose` while a static one is outside the grid
         int contacts = 0;
+        std::uint32_t parentVersion = 0;  // of the parent entry `parentEntry` when the inputs were last read
+        std::uint8_t parentEntry = 0;
         Inputs inputs;
     };
     struct Body {
@@ -193,13 +195,17 @@ struct PhysicsWorld::Impl {
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
     };
     struct Contact {
-        std::uint64_t idLo = 0, idHi = 0;
+        std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key
         int slotLo = -1, slotHi = -1;
         std::uint32_t serLo = 0, serHi = 0;
         std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
         bool fresh = false;        // began this step
         bool dead = false;
     };
+
+    // (idLo, idHi) as one number, compared in one go.
+    __extension__ typedef unsigned __int128 ContactKey;
+    static ContactKey Key(const Contact& c) { return (ContactKey{c.idLo} << 64) | c.idHi; }
 
     unsigned epoch = 1;
     std::uint32_t nextSerial = 1;
@@ -211,7 +217,7 @@ struct PhysicsWorld::Impl {
     std::uint32_t gridGen = 0;
     std::vector<Body> bodies;
     std::vector<int> freeBodies;
-    Grid staticGrid, movingGrid;
+    Grid staticGrid;
     std::vector<Contact> contacts;  // sorted by (idLo, idHi)
     std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
     bool stepping = false;
@@ -230,7 +236,8 @@ struct PhysicsWorld::Impl {
         bodies.clear();
         freeBodies.clear();
         staticGrid = Grid{};
-        movingGrid = Grid{};
+        sweepOrder.clear();
+        sweepOrderStale = true;
         contacts.clear();
         stats = {};
     }
@@ -254,6 +261,7 @@ struct PhysicsWorld::Impl {
     std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
     void AddToList(int slot) {
         Proxy& p = proxies[slot];
+        if (p.moving) sweepOrderStale = true;
         auto& list = ListOf(p);
         p.listPos = int(list.size());
         list.push_back(slot);
@@ -261,6 +269,7 @@ struct PhysicsWorld::Impl {
     }
     void RemoveFromList(int slot) {
         Proxy& p = proxies[slot];
+        if (p.moving) sweepOrderStale = true;
         auto& list = ListOf(p);
         const int last = list.back();
         list[p.listPos] = last;
@@ -339,15 +348,20 @@ struct PhysicsWorld::Impl {
         return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
     }
 
-    // Parents' poses, worked out once per sync: the cells of a board share a handful of parents.
+    // Parents' poses, worked out once per sync: the cells of a board share a handful of parents. An entry's
+    // `version` names one (parent, pose, key) value: it is kept while a new sync finds the same parent at the
+    // same pose and key in that entry, and replaced by a new number otherwise, so a proxy that saw the version
+    // still standing knows its parent's side of the inputs unchanged without comparing them.
     struct ParentPose {
         const Transform* t = nullptr;
         std::uint32_t sync = 0;
+        std::uint32_t version = 0;
         Pose2D pose{};
         std::uint64_t key = 0;
     };
     std::array<ParentPose, 8> parentPoses{};
     std::uint32_t syncCount = 1;
+    std::uint32_t lastParentVersion = 0;
     std::size_t nextParentPose = 0;
     std::size_t lastParentPose = 0;
 
@@ -359,11 +373,26 @@ struct PhysicsWorld::Impl {
                 lastParentPose = k;
                 return parentPoses[k];
             }
-        lastParentPose = nextParentPose++ % parentPoses.size();
-        ParentPose& m = parentPoses[lastParentPose];
+        // The entry that last held this parent, if any, so that its version may stand.
+        std::size_t k = 0;
+        while (k < parentPoses.size() && parentPoses[k].t != parent) ++k;
+        if (k == parentPoses.size()) k = nextParentPose++ % parentPoses.size();
+        lastParentPose = k;
+        ParentPose& m = parentPoses[k];
+        std::uint64_t key;
+        const Pose2D pose = PoseWithChain(*parent, key);
+        if (m.t != parent || m.key != key || std::memcmp(&m.pose, &pose, sizeof(Pose2D)) != 0 || m.version == 0) {
+            if (++lastParentVersion == 0) {  // wrapped: no proxy may keep an old number
+                for (Proxy& p : proxies) p.parentVersion = 0;
+                for (ParentPose& e : parentPoses) e.version = 0;
+                lastParentVersion = 1;
+            }
+            m.version = lastParentVersion;
+        }
         m.t = parent;
         m.sync = syncCount;
-        m.pose = PoseWithChain(*parent, m.key);
+        m.pose = pose;
+        m.key = key;
         return m;
     }
 
@@ -374,6 +403,8 @@ struct PhysicsWorld::Impl {
             const ParentPose& pp = PoseOfParent(in.parent);
             in.parentKey = pp.key;
             in.parentPose = pp.pose;
+            parentVersionRead = pp.version;
+            parentEntryRead = static_cast<std::uint8_t>(&pp - parentPoses.data());
         }
         in.localPosition = t.localPosition;
         in.localRotation = t.localRotationZ;
@@ -395,16 +426,22 @@ struct PhysicsWorld::Impl {
     }
     // ReadInputs compared with the stored inputs, field by field in place: the common answer of the sweep
     // ("nothing changed") without building the record. Shapes of other kinds always count as changed.
-    bool InputsUnchanged(const Proxy& p) {
+    bool InputsUnchanged(Proxy& p) {
         if (p.kind == Kind::Other) return false;
         const Transform& t = *p.transform;
         const Inputs& o = p.inputs;
         const Transform* parent = t.parent();
         if (parent != o.parent) return false;
         if (parent) {
-            // (Without a parent both records hold a zero key and pose.)
-            const ParentPose& pp = PoseOfParent(parent);
-            if (pp.key != o.parentKey || std::memcmp(&pp.pose, &o.parentPose, sizeof(Pose2D)) != 0) return false;
+            // (Without a parent both records hold a zero key and pose.) The entry the proxy read last is
+            // looked at first: it is this sync's for the same parent nearly always.
+            const ParentPose& e = parentPoses[p.parentEntry];
+            const ParentPose& pp = e.t == parent && e.sync == syncCount ? e : PoseOfParent(parent);
+            if (pp.version != p.parentVersion) {
+                if (pp.key != o.parentKey || std::memcmp(&pp.pose, &o.parentPose, sizeof(Pose2D)) != 0) return false;
+                p.parentVersion = pp.version;  // the same value under a new number
+                p.parentEntry = static_cast<std::uint8_t>(&pp - parentPoses.data());
+            }
         }
         if (std::memcmp(&t.localPosition, &o.localPosition, sizeof(Vector3)) != 0) return false;
         if (!SameBytes(t.localRotationZ, o.localRotation)) return false;
@@ -417,40 +454,47 @@ struct PhysicsWorld::Impl {
         return std::memcmp(&size, &o.size, sizeof(Vector2)) == 0;
     }
 
-    bool Refresh(Proxy& p, bool force = false) {
-        if (!force && InputsUnchanged(p)) return false;
+    // What Refresh found: nothing changed, the shape was remade, and (with it) the chain of parents changed.
+    enum Refreshed : unsigned { kUnchanged = 0, kRemade = 1, kChainChanged = 3 };
+    // `force` remakes the shape without looking for changes (a moving collider's nearly always moved).
+    Refreshed Refresh(Proxy& p, bool force = false) {
+        if (!force && InputsUnchanged(p)) return kUnchanged;
         Inputs in;
+        parentVersionRead = 0;
+        parentEntryRead = 0;
         ReadInputs(p, in);
-        if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return false;
+        p.parentVersion = parentVersionRead;
+        p.parentEntry = parentEntryRead;
+        if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return kUnchanged;
         const bool chainChanged = in.parent != p.inputs.parent || in.parentKey != p.inputs.parentKey;
         p.inputs = in;
         p.trigger = in.trigger != 0;
         p.shape = p.col->ShapeAt(in.parentPose.Then(*p.transform));
         p.box = p.shape.bounds();
-        return chainChanged;
+        return chainChanged ? kChainChanged : kRemade;
     }
+    std::uint32_t parentVersionRead = 0;  // ReadInputs' parent entry, for Refresh
+    std::uint8_t parentEntryRead = 0;
 
+    // A binned static collider whose box left its padded box is made loose. Box and padded box change only when
+    // the shape is remade or the grid rebuilt, so only those are looked at, and all of them after a rebuild.
+    bool checkAllPadding = false;
     void SyncStatics() {
         std::vector<int> moved;
-        const std::size_t n = statics.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + 8 < n) {  // the sweep waits on memory, not on arithmetic
-                const Proxy& ahead = proxies[statics[i + 8]];
-                __builtin_prefetch(ahead.transform);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.transform) + 64);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead.col) + 64);
-            }
-            const int slot = statics[i];
+        const bool all = checkAllPadding;
+        checkAllPadding = false;
+        for (const int slot : statics) {
             Proxy& p = proxies[slot];
-            if (Refresh(p)) moved.push_back(slot);
-            if (p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
+            const Refreshed r = Refresh(p);
+            if (r == kChainChanged) moved.push_back(slot);
+            if ((r != kUnchanged || all) && p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
         }
         for (int slot : moved) Reclassify(slot);
     }
     void SyncMovings() {
         std::vector<int> moved;
         for (int slot : movings)
-            if (Refresh(proxies[slot])) moved.push_back(slot);
+            if (Refresh(proxies[slot], true) == kChainChanged) moved.push_back(slot);
         for (int slot : moved) Reclassify(slot);  // a static one is refreshed and binned by the static pass
     }
     // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
@@ -468,6 +512,7 @@ struct PhysicsWorld::Impl {
         loose.clear();
         staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
         stats.staticGridRebuilt = true;
+        checkAllPadding = true;
     }
     void Sync() {
         ++syncCount;
@@ -541,10 +586,57 @@ struct PhysicsWorld::Impl {
         });
     }
 
+    // Moving colliders' boxes sorted by their left edge, for the sweep that pairs them. Only boxes of finite
+    // extent take part (as in the grid before, a collider whose box is not finite touches nothing).
+    struct SweepBox {
+        float minX, maxX, minY, maxY;
+        int slot;
+    };
+    std::vector<SweepBox> sweep;
+    // The moving colliders in the sweep's order of the last step, which is nearly this step's: the insertion
+    // sort has little to do. Made anew from `movings` whenever a collider joins or leaves it.
+    std::vector<int> sweepOrder;
+    bool sweepOrderStale = true;
+
+    template <class Add>
+    void PairMovings(Add&& add) {
+        if (sweepOrderStale || sweepOrder.size() != movings.size()) {
+            sweepOrder = movings;
+            sweepOrderStale = false;
+        }
+        sweep.clear();
+        std::size_t kept = 0;
+        for (const int s : sweepOrder) {
+            const Bounds2D& b = proxies[s].box;
+            if (Finite(b)) sweep.push_back({b.min.x, b.max.x, b.min.y, b.max.y, s});
+            else sweepOrder[kept++] = s;  // (kept < the slot's own place: nothing unread is overwritten)
+        }
+        for (std::size_t i = 1; i < sweep.size(); ++i) {
+            const SweepBox x = sweep[i];
+            std::size_t j = i;
+            for (; j > 0 && sweep[j - 1].minX > x.minX; --j) sweep[j] = sweep[j - 1];
+            sweep[j] = x;
+        }
+        // The order for the next step: the swept ones sorted, then the others.
+        std::rotate(sweepOrder.begin(), sweepOrder.begin() + kept, sweepOrder.end());
+        for (std::size_t i = 0; i < sweep.size(); ++i) sweepOrder[i] = sweep[i].slot;
+        // Boxes that share area or touch; the shape test is exact, the boxes only rule pairs out.
+        for (std::size_t i = 0; i < sweep.size(); ++i) {
+            const SweepBox& a = sweep[i];
+            for (std::size_t j = i + 1; j < sweep.size() && sweep[j].minX <= a.maxX; ++j) {
+                const SweepBox& b = sweep[j];
+                if (b.minY > a.maxY || a.minY > b.maxY) continue;
+                ++stats.candidatePairs;
+                const Proxy& pa = proxies[a.slot];
+                const Proxy& pb = proxies[b.slot];
+                if (MayTouch(pa, pb)) add(pa, pb, a.slot, b.slot);
+            }
+        }
+    }
+
     // Fills `found` with this step's contacts in (low id, high id) order.
     void FindContacts(std::vector<Contact>& found) {
         found.clear();
-        movingGrid.Build(movings, [&](int s) { return proxies[s].box; });
         looseBoxes.clear();
         for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
         auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
@@ -563,33 +655,19 @@ struct PhysicsWorld::Impl {
             Proxy& m = proxies[ms];
             if (!Finite(m.box)) continue;
             if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
-            const std::uint32_t st = NextStamp();
-            // QueryStatics: the static neighbours still in the grid, then the loose ones from their side-by-side
-            // copies (the two never share a collider).
+            // The static neighbours still in the grid, then the loose ones from their side-by-side copies (the
+            // two never share a collider, and `loose` holds each once).
             auto candidate = [&](int s, Proxy& q) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
             };
             for (int s : m.nearStatics)
                 if (InGrid(s)) candidate(s, proxies[s]);
-            for (const LooseBox& l : looseBoxes) {
-                if (!l.box.Touches(m.box)) continue;
-                Proxy& q = proxies[l.slot];
-                if (q.stamp == st) continue;
-                q.stamp = st;
-                candidate(l.slot, q);
-            }
-            movingGrid.Query(m.box, [&](int s) {
-                Proxy& q = proxies[s];
-                if (q.stamp == st || q.id <= m.id) return;  // each moving pair once, from its lower id
-                q.stamp = st;
-                ++stats.candidatePairs;
-                if (MayTouch(m, q)) add(m, q, ms, s);
-            });
+            for (const LooseBox& l : looseBoxes)
+                if (l.box.Touches(m.box)) candidate(l.slot, proxies[l.slot]);
         }
-        std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) {
-            return a.idLo != b.idLo ? a.idLo < b.idLo : a.idHi < b.idHi;
-        });
+        PairMovings(add);
+        std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
     }
 
     void CountContact(const Contact& c, int delta) {
@@ -687,24 +765,6 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    // The objects of contacts a few places ahead, so that their memory is at hand when their turn comes.
-    // Only the objects that will be called are fetched (by the masks as they stand; a stale one fetches more).
-    void Prefetch(std::size_t i) const {
-        if (i + 8 < contacts.size()) {
-            for (int slot : {contacts[i + 8].slotLo, contacts[i + 8].slotHi}) {
-                const Proxy& p = proxies[slot];
-                if (p.calls & World::kTriggerStay) __builtin_prefetch(p.go);
-            }
-        }
-        if (i + 4 < contacts.size()) {
-            for (int slot : {contacts[i + 4].slotLo, contacts[i + 4].slotHi}) {
-                const Proxy& p = proxies[slot];
-                if (!(p.calls & World::kTriggerStay)) continue;
-                for (const auto& c : p.go->components()) __builtin_prefetch(c.get());
-            }
-        }
-    }
-
     void Step(float dt) {
         if (stepping) return;
         stats = {};
@@ -748,12 +808,10 @@ struct PhysicsWorld::Impl {
 
         stepping = true;
         const unsigned ep = epoch;
-        const std::uint64_t leavesAtStart = leaves;
         const std::size_t n = contacts.size();
         for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
             if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
         for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
-            if (leaves == leavesAtStart) Prefetch(i);  // only while every slot still holds its collider
             if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
         }
         for (const Contact& c : ended) {

@@ -14,13 +14,14 @@ class Rigidbody2D;
 // The engine's 2D physics: the registry of colliders and bodies, the physics step and the queries behind
 // Physics2D. One instance takes part in the frame loop.
 //
-// A step: pending body moves are applied to the transforms; every static collider (no moving body) has what
-// its shape is made of (local pose, parent's pose, settings) compared with the last step's, which is a few
-// loads and one comparison per collider; one that changed is remade, and one that left its padded box is
-// tested one by one until enough have done so that the static grid is rebuilt; moving colliders are binned
-// into a fresh grid; each moving collider is tested against the static and moving colliders near it; the
-// contacts found are compared with the last step's, and the calls go out in collider id order: every enter,
-// then every stay, then every exit.
+// A step: pending body moves are applied to the transforms and the moving colliders' shapes remade; every
+// static collider (no moving body) has what its shape is made of (local pose, parent's pose, settings)
+// compared with the last step's, which is a few loads and comparisons per collider (a parent's pose is worked
+// out once per step); one that changed is remade, and one that left its padded box is tested one by one until
+// enough have done so that the static grid is rebuilt; each moving collider is tested against the static
+// colliders near it, and the moving ones are paired by a sweep over their boxes; the contacts found are
+// compared with the last step's, and the calls go out in collider id order: every enter, then every stay,
+// then every exit.
 //
 // A collider that leaves (disabled, deactivated, destroyed) ends its contacts at once: the objects on both
 // sides that are still active get OnTriggerExit2D inside that OnDisable, and calls of the running step that

@@ -345,6 +345,72 @@ TEST(PhysicsContacts, StaticCollidersFollowTheirTransforms) {
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
 }
 
+// Static colliders are skipped while nothing their shape is made of changed: each of those changes, made far
+// from the troop, must still bring the cell onto it at the next step.
+TEST(PhysicsContacts, StaticCollidersSeeEveryChangeOfWhatMakesThem) {
+    struct Case {
+        const char* what;
+        std::function<void(Transform& top, Transform& mid, GameObject& cell)> change;
+    };
+    const std::vector<Case> cases = {
+        {"grandparent moved", [](Transform& top, Transform&, GameObject&) { top.localPosition = {3, 0}; }},
+        {"grandparent scaled", [](Transform& top, Transform&, GameObject&) { top.localScale = {2.5f, 1, 1}; }},
+        {"parent rotated", [](Transform&, Transform& mid, GameObject&) { mid.localRotationZ = 180; }},
+        {"box offset", [](Transform&, Transform&, GameObject& cell) { cell.GetComponent<BoxCollider2D>()->offset = {3, 0}; }},
+        {"box size", [](Transform&, Transform&, GameObject& cell) { cell.GetComponent<BoxCollider2D>()->size = {7, 1}; }},
+        {"re-parented under a moved object",
+         [](Transform& top, Transform&, GameObject& cell) {
+             GameObject& other = CreateGameObject("other");
+             other.transform().localPosition = top.localPosition + Vector3(6.5f, 0);
+             cell.transform().SetParent(&other.transform(), false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsFixture f;
+        // Other parents, each with a cell, so that the parents' poses do not all fit the cache of poses.
+        for (int k = 0; k < 12; ++k) {
+            GameObject& p = CreateGameObject("p");
+            p.transform().localPosition = {float(k), 20};
+            f.Box("far", {0, 0}, {1, 1}, true, &p.transform());
+        }
+        GameObject& top = CreateGameObject("top");
+        GameObject& mid = CreateGameObject("mid", &top.transform());
+        mid.transform().localPosition = {3.5f, 0};  // the cell at 2, at 5 (the troop's place) when turned
+        GameObject& cell = f.Box("cell", {-1.5f, 0}, {1, 1}, true, &mid.transform());
+        f.Troop("troop", {5, 0});
+        f.Step(3);
+        ASSERT_TRUE(TakeJournal().empty());
+        c.change(top.transform(), mid.transform(), cell);
+        f.Step();
+        EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    }
+}
+
+// One of many parents moves at each step: the pose of every parent is worked out anew, whichever cache entry
+// held it before.
+TEST(PhysicsContacts, ManyMovingParentsCarryTheirCells) {
+    PhysicsFixture f;
+    std::vector<GameObject*> parents;
+    for (int k = 0; k < 12; ++k) {
+        GameObject& p = CreateGameObject("p");
+        p.transform().localPosition = {float(3 * k), 10};
+        f.Box("cell" + std::to_string(k), {0, 0}, {1, 1}, true, &p.transform());
+        parents.push_back(&p);
+    }
+    f.Troop("troop", {0, 0});
+    f.Step();
+    for (int k = 0; k < 12; ++k) {
+        parents[k]->transform().localPosition = {0, 0};
+        f.Step();
+        const std::string cell = "cell" + std::to_string(k);
+        EXPECT_EQ(TakeJournal(), (std::vector<std::string>{cell + " Enter troop", "troop Enter " + cell})) << k;
+        parents[k]->transform().localPosition = {float(3 * k), 10};
+        f.Step();
+        EXPECT_EQ(TakeJournal(), (std::vector<std::string>{cell + " Exit troop", "troop Exit " + cell})) << k;
+    }
+}
+
 TEST(PhysicsContacts, RigidbodyAddedOrRemovedLaterReclassifies) {
     PhysicsFixture f;
     f.Box("cell", {0, 0});
