@@ -34,8 +34,8 @@ namespace {
 Vector2Int screenOverride{0, 0};
 std::shared_ptr<UiPainter> painterOverride;
 
-// The canvases that draw in their own place, in draw order (sorting order, then hierarchy order).
-std::vector<Canvas*> SortedCanvases() {
+// The canvases that draw in their own place, in draw order (sorting order, then hierarchy order), into `out`.
+void SortCanvasesInto(std::vector<Canvas*>& out) {
     // Ties in sortingOrder keep scene order: roots by creation, then sibling order down the tree.
     struct Keyed {
         Canvas* canvas;
@@ -59,9 +59,13 @@ std::vector<Canvas*> SortedCanvases() {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return a.path < b.path;
     });
-    std::vector<Canvas*> out;
-    out.reserve(count);
+    out.clear();
     for (auto it = keyed.begin(); it != end; ++it) out.push_back(it->canvas);
+}
+
+std::vector<Canvas*> SortedCanvases() {
+    std::vector<Canvas*> out;
+    SortCanvasesInto(out);
     return out;
 }
 
@@ -753,14 +757,14 @@ public:
     void Reset() override { pointer.Reset(); }
     // Laying out moves no canvas in the drawing order, so both steps go by one sorting of the canvases.
     void BeginFrame() override {
-        std::vector<Canvas*> sorted;
         bool laidOut = false;
+        sorted_.clear();
         Guarded("ui layout", [&] {
-            sorted = SortedCanvases();
-            UpdateLayoutOf(sorted, &hitKey_);
+            SortCanvasesInto(sorted_);
+            UpdateLayoutOf(sorted_, &hitKey_);
             laidOut = true;
         });
-        Guarded("ui pointer", [&] { pointer.Step(sorted, laidOut ? &hitKey_ : nullptr); });
+        Guarded("ui pointer", [&] { pointer.Step(sorted_, laidOut ? &hitKey_ : nullptr); });
     }
     // A painter set by a test draws here, with or without a display.
     void Render() override {
@@ -768,7 +772,9 @@ public:
     }
 
 private:
-    HitKey hitKey_;  // kept from frame to frame: no allocation per frame
+    // Kept from frame to frame: no allocation per frame.
+    std::vector<Canvas*> sorted_;
+    HitKey hitKey_;
 };
 UiSystem uiSystem;
 
