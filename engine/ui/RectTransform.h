@@ -69,6 +69,16 @@ public:
     // SetAnchoredPosition of an element that is not a root canvas, its parent's rect known.
     void SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect);
 
+    // For the UI's check whether anything its layout and hit tests read of this element changed since they last
+    // ran: the settings above, the anchored position, what the last apply wrote and the press scale, handed to
+    // `put` one after the other; stops at the first `put` that returns false. (The parent of the last apply is
+    // left out: every apply sets it to the transform's parent, which only a change of the tree's shape moves.)
+    template <class Put>
+    bool PutLayoutState(Put&& put) const {
+        return put(anchorMin) && put(anchorMax) && put(pivot) && put(sizeDelta) && put(anchored_) && put(lastRef_) &&
+               put(lastLocal_) && put(Vector2{pressScale_, applied_ ? 1.f : 0.f});
+    }
+
     void Awake() override;
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "RectTransform"; }

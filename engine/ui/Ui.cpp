@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"  // first: completes the object model before the headers below
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "engine/core/GameObject.h"
@@ -32,8 +34,8 @@ namespace {
 Vector2Int screenOverride{0, 0};
 std::shared_ptr<UiPainter> painterOverride;
 
-// The canvases that draw in their own place, in draw order (sorting order, then hierarchy order).
-std::vector<Canvas*> SortedCanvases() {
+// The canvases that draw in their own place, in draw order (sorting order, then hierarchy order), into `out`.
+void SortCanvasesInto(std::vector<Canvas*>& out) {
     // Ties in sortingOrder keep scene order: roots by creation, then sibling order down the tree.
     struct Keyed {
         Canvas* canvas;
@@ -57,9 +59,13 @@ std::vector<Canvas*> SortedCanvases() {
         if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
         return a.path < b.path;
     });
-    std::vector<Canvas*> out;
-    out.reserve(count);
+    out.clear();
     for (auto it = keyed.begin(); it != end; ++it) out.push_back(it->canvas);
+}
+
+std::vector<Canvas*> SortedCanvases() {
+    std::vector<Canvas*> out;
+    SortCanvasesInto(out);
     return out;
 }
 
@@ -161,6 +167,13 @@ struct CanvasTree {
     std::vector<CanvasGroup*> groups;
     std::vector<Graphic*> graphics;
     std::vector<HorizontalLayoutGroup*> layouts;
+    std::vector<const Mask*> masks;        // the elements' masks and nested canvases, in walk order
+    std::vector<const Canvas*> canvases;
+    // For a root canvas without a parent: what its placing, layout and hit tests read, as it stood right after
+    // its last layout (see PutCanvasState), and a number that is new whenever that changes. Empty until laid out
+    // and after every rebuild of the tree.
+    std::vector<std::uint64_t> state;
+    std::uint64_t version = 0;
 };
 
 std::vector<CanvasTree>& Trees() {
@@ -174,6 +187,8 @@ void Flatten(Transform& t, int parent, CanvasTree& tree) {
     const int me = static_cast<int>(tree.nodes.size());
     const UiNode n = Scan(go);
     FlatNode node{&t, n.rect, n.canvas, n.mask, parent, 0, 0, 0, 0, 0, 0, 0};
+    if (n.mask) tree.masks.push_back(n.mask);
+    if (n.canvas) tree.canvases.push_back(n.canvas);
     node.groups = static_cast<int>(tree.groups.size());
     node.graphics = static_cast<int>(tree.graphics.size());
     node.layouts = static_cast<int>(tree.layouts.size());
@@ -193,7 +208,7 @@ void Flatten(Transform& t, int parent, CanvasTree& tree) {
     tree.nodes[static_cast<std::size_t>(me)].end = static_cast<int>(tree.nodes.size());
 }
 
-const CanvasTree& TreeOf(Canvas& canvas) {
+CanvasTree& TreeOf(Canvas& canvas) {
     const Transform* root = &canvas.transform();
     while (root->parent()) root = root->parent();
     auto& trees = Trees();
@@ -214,10 +229,13 @@ const CanvasTree& TreeOf(Canvas& canvas) {
     }
     tree->root = root;
     tree->stamp = root->treeStamp();
+    tree->state.clear();
     tree->nodes.clear();
     tree->groups.clear();
     tree->graphics.clear();
     tree->layouts.clear();
+    tree->masks.clear();
+    tree->canvases.clear();
     Flatten(canvas.transform(), -1, *tree);
     return *tree;
 }
@@ -447,6 +465,20 @@ std::vector<GameObject*> Chain(GameObject* go) {
     return out;
 }
 
+// Two floats bit for bit.
+std::uint64_t Bits(const Vector2& v) {
+    static_assert(sizeof(Vector2) == sizeof(std::uint64_t));
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// What the hit tests of a frame depend on besides the pointer: the sorted canvases and the versions of their
+// trees' state. Not `reusable` when some canvas's state is not kept (a root canvas with a parent, or a nested
+// canvas outside any kept tree).
+struct HitKey {
+    std::vector<std::uint64_t> words;
+    bool reusable = false;
+};
+
 class PointerState {
 public:
     PointerEventData data;
@@ -455,9 +487,11 @@ public:
     void Reset() {
         data = PointerEventData{};
         hasLast = false;
+        lastHit_ = LastHit{};
     }
 
-    void Step(const std::vector<Canvas*>& sorted) {
+    // `key` (none when the layout step failed) lets an unchanged UI under an unmoved pointer keep the last answer.
+    void Step(const std::vector<Canvas*>& sorted, const HitKey* key) {
         Vector2 pos;
         bool down = false, up = false;
         if (Touchscreen::hasTouch()) {
@@ -474,8 +508,20 @@ public:
         data.position = pos;
         hasLast = true;
 
-        const auto hits = HitsAt(pos, sorted);
-        GameObject* over = hits.empty() ? nullptr : hits.front().result.gameObject.Get();
+        GameObject* over = nullptr;
+        const bool reusable = key && key->reusable;
+        if (reusable && lastHit_.valid && Bits(lastHit_.position) == Bits(pos) && lastHit_.key == key->words) {
+            over = lastHit_.over.Get();
+        } else {
+            const auto hits = HitsAt(pos, sorted);
+            if (!hits.empty()) over = hits.front().result.gameObject.Get();
+            lastHit_.valid = reusable;
+            if (reusable) {
+                lastHit_.position = pos;
+                lastHit_.key = key->words;
+                lastHit_.over = over ? Ref<GameObject>(over) : Ref<GameObject>();
+            }
+        }
         UpdateHover(over);
 
         if (down) Press(over);
@@ -487,6 +533,15 @@ public:
     }
 
 private:
+    // The top-most object under the pointer at the last hit test, and what that test depended on.
+    struct LastHit {
+        bool valid = false;
+        Vector2 position;
+        std::vector<std::uint64_t> key;
+        Ref<GameObject> over;
+    };
+    LastHit lastHit_;
+
     void UpdateHover(GameObject* over) {
         GameObject* last = data.pointerEnter.Get();
         if (last == over) return;
@@ -554,12 +609,131 @@ void LayoutTree(const CanvasTree& tree) {
     }
 }
 
-// The root canvases of the sorted list, each placed on the screen and laid out.
-void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
+// ---- skipping work when nothing changed ----------------------------------------------------------------------
+// Placing a root canvas and laying out its tree give the same result when run again on their own result, and the
+// hit tests are a function of the same state and the pointer. So for a root canvas without a parent the UI keeps,
+// bit for bit, everything these read (the screen and scale factor, the camera of a camera canvas, every element's
+// transform pose, rect transform state, and the settings of its graphics, groups, masks, nested canvases and
+// layout groups) as it stood after the last layout; when it all reads the same again, both steps are skipped,
+// and when also the sorted canvases and the pointer position are those of the last hit test, its answer stands.
+// Changes of the tree's shape (objects, activation, order, components) rebuild the tree and drop its state.
+
+constexpr std::uint64_t Flags(bool a, bool b, bool c = false, bool d = false, bool e = false, bool f = false) {
+    return std::uint64_t{a} | std::uint64_t{b} << 1 | std::uint64_t{c} << 2 | std::uint64_t{d} << 3 |
+           std::uint64_t{e} << 4 | std::uint64_t{f} << 5;
+}
+
+// Hands the state words of a parentless root canvas to `put` in a fixed order, stopping at the first false. How
+// many there are depends on the tree's lists alone (its elements and their parts), so a tree that was not rebuilt
+// gives as many as it did when they were kept.
+template <class Put>
+bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2& screen, Put&& put) {
+    const float scale = Canvas::ScaleFor(screen, canvas.referenceResolution, canvas.matchWidthOrHeight);
+    const bool onCamera = canvas.renderMode == CanvasRenderMode::ScreenSpaceCamera && canvas.worldCamera;
+    Vector2 cam{}, upp{};
+    if (onCamera) {
+        const Vector3 p = canvas.worldCamera->transform().position();
+        cam = {p.x, p.y};
+        upp = {canvas.worldCamera->unitsPerPixel(), 1};
+    }
+    if (!put(screen) || !put(Vector2{scale, 0}) || !put(cam) || !put(upp)) return false;
+    for (const FlatNode& n : tree.nodes) {
+        const Transform& t = *n.t;
+        if (!put(Vector2{t.localPosition.x, t.localPosition.y}) || !put(Vector2{t.localPosition.z, t.localRotationZ}) ||
+            !put(Vector2{t.localScale.x, t.localScale.y}))
+            return false;
+        if (n.rect && !n.rect->PutLayoutState(put)) return false;
+    }
+    for (const Mask* mask : tree.masks)
+        if (!put(Flags(mask->enabled(), mask->showMaskGraphic))) return false;
+    for (const Canvas* nested : tree.canvases)
+        if (!put(Flags(nested->enabled(), nested->overrideSorting))) return false;
+    for (const Graphic* graphic : tree.graphics)
+        if (!put(Flags(graphic->enabled(), graphic->raycastTarget))) return false;
+    for (const CanvasGroup* group : tree.groups)
+        if (!put(Flags(group->enabled(), group->interactable, group->blocksRaycasts, group->ignoreParentGroups)))
+            return false;
+    for (const HorizontalLayoutGroup* group : tree.layouts) {
+        const std::uint64_t flags = Flags(group->enabled(), group->reverseArrangement, group->childControlWidth,
+                                          group->childControlHeight, group->childForceExpandWidth,
+                                          group->childForceExpandHeight);
+        if (!put(flags | static_cast<std::uint64_t>(static_cast<std::uint32_t>(group->childAlignment)) << 32) ||
+            !put(Vector2{group->padding.left, group->padding.right}) ||
+            !put(Vector2{group->padding.top, group->padding.bottom}) || !put(Vector2{group->spacing, 0}))
+            return false;
+    }
+    return true;
+}
+
+// Reads the words against the kept ones (as many as were kept, see PutCanvasState), gathering the differences
+// without a branch per word: nearly always there are none.
+struct StateCheck {
+    const std::uint64_t* at;
+    std::uint64_t diff = 0;
+    bool operator()(std::uint64_t w) {
+        diff |= *at++ ^ w;
+        return true;
+    }
+    bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
+};
+
+struct StateRecord {
+    std::vector<std::uint64_t>* out;
+    bool operator()(std::uint64_t w) {
+        out->push_back(w);
+        return true;
+    }
+    bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
+};
+
+std::uint64_t lastStateVersion = 0;
+
+// The root canvases of the sorted list, each placed on the screen and laid out (unless nothing they read changed
+// since their last layout). With a key, also says what the hit tests of the sorted list depend on.
+void UpdateLayoutOf(const std::vector<Canvas*>& sorted, HitKey* key = nullptr) {
+    if (key) {
+        key->words.clear();
+        key->reusable = true;
+    }
+    const Vector2 screen = Ui::ScreenSize();
     for (Canvas* c : sorted) {
-        if (!c->isRootCanvas()) continue;
-        c->PlaceOnScreen();
-        LayoutTree(TreeOf(*c));
+        if (!c->isRootCanvas()) {
+            if (key) {
+                // Nested: its elements are in the tree of the root canvas it sits in.
+                const Transform* top = &c->transform();
+                while (top->parent()) top = top->parent();
+                const bool kept = std::any_of(sorted.begin(), sorted.end(), [&](const Canvas* r) {
+                    return &r->transform() == top && r->isRootCanvas();
+                });
+                key->reusable = key->reusable && kept;
+                key->words.push_back(c->GetInstanceID());
+            }
+            continue;
+        }
+        if (c->transform().parent()) {
+            c->PlaceOnScreen();
+            LayoutTree(TreeOf(*c));
+            if (key) key->reusable = false;
+            continue;
+        }
+        CanvasTree& tree = TreeOf(*c);
+        bool same = !tree.state.empty();
+        if (same) {
+            StateCheck check{tree.state.data()};
+            PutCanvasState(*c, tree, screen, check);
+            same = check.diff == 0 && check.at == tree.state.data() + tree.state.size();
+        }
+        if (!same) {
+            c->PlaceOnScreen();
+            LayoutTree(tree);
+            tree.state.clear();
+            PutCanvasState(*c, tree, screen, StateRecord{&tree.state});
+            tree.version = ++lastStateVersion;
+        }
+        if (key) {
+            key->words.push_back(c->GetInstanceID());
+            key->words.push_back(tree.version);
+        }
     }
 }
 
@@ -583,17 +757,24 @@ public:
     void Reset() override { pointer.Reset(); }
     // Laying out moves no canvas in the drawing order, so both steps go by one sorting of the canvases.
     void BeginFrame() override {
-        std::vector<Canvas*> sorted;
+        bool laidOut = false;
+        sorted_.clear();
         Guarded("ui layout", [&] {
-            sorted = SortedCanvases();
-            UpdateLayoutOf(sorted);
+            SortCanvasesInto(sorted_);
+            UpdateLayoutOf(sorted_, &hitKey_);
+            laidOut = true;
         });
-        Guarded("ui pointer", [&] { pointer.Step(sorted); });
+        Guarded("ui pointer", [&] { pointer.Step(sorted_, laidOut ? &hitKey_ : nullptr); });
     }
     // A painter set by a test draws here, with or without a display.
     void Render() override {
         if (painterOverride) Guarded("ui draw", [] { Ui::Draw(*painterOverride); });
     }
+
+private:
+    // Kept from frame to frame: no allocation per frame.
+    std::vector<Canvas*> sorted_;
+    HitKey hitKey_;
 };
 UiSystem uiSystem;
 

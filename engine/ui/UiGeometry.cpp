@@ -44,19 +44,22 @@ Rect UiAffine::Bounds(const Rect& r) const {
 }
 
 namespace {
-bool IsRootCanvasObject(const Transform& t) {
+// The object's canvas when it is an enabled root canvas.
+const Canvas* RootCanvasOn(const Transform& t) {
     const auto c = t.gameObject().GetComponent<Canvas>();
-    return c && c->enabled() && c->isRootCanvas();
+    return c && c->enabled() && c->isRootCanvas() ? c.Get() : nullptr;
+}
+
+// What a root canvas sets for its children: the screen centre and its scale factor (a root canvas's own).
+UiAffine RootCanvasMatrix(const Canvas& c) {
+    const Vector2 screen = Ui::ScreenSize();
+    const float s = Canvas::ScaleFor(screen, c.referenceResolution, c.matchWidthOrHeight);
+    return UiAffine::TRS(screen * 0.5f, 0, {s, s});
 }
 }  // namespace
 
 UiAffine UiLocalMatrix(const Transform& t) {
-    if (IsRootCanvasObject(t)) {
-        const auto c = t.gameObject().GetComponent<Canvas>();
-        const Vector2 screen = Ui::ScreenSize();
-        const float s = c->scaleFactor();
-        return UiAffine::TRS(screen * 0.5f, 0, {s, s});
-    }
+    if (const Canvas* c = RootCanvasOn(t)) return RootCanvasMatrix(*c);
     return UiElementMatrix(t, t.gameObject().GetComponent<RectTransform>().Get());
 }
 
@@ -67,8 +70,9 @@ UiAffine UiElementMatrix(const Transform& t, const RectTransform* rect) {
 }
 
 UiAffine UiScreenMatrix(const Transform& t) {
-    const UiAffine local = UiLocalMatrix(t);
-    if (IsRootCanvasObject(t) || !t.parent()) return local;
+    if (const Canvas* c = RootCanvasOn(t)) return RootCanvasMatrix(*c);
+    const UiAffine local = UiElementMatrix(t, t.gameObject().GetComponent<RectTransform>().Get());
+    if (!t.parent()) return local;
     return UiScreenMatrix(*t.parent()) * local;
 }
 

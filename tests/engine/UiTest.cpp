@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -589,4 +590,99 @@ TEST(UiContent, ElementsReadFromContentKeepTheirSettingsAndTemplatesLandWhereThe
     EXPECT_NEAR(plain->transform().position().x, 550, kEps);
     Content::Reset();
     std::filesystem::remove_all(dir);
+}
+
+// The UI skips placing and laying out a canvas, and the hit test, while nothing they read has changed since the
+// last frame: every change below is made between frames, after a frame that laid the tree out already.
+TEST(UiCache, LayoutPicksUpChangesMadeBetweenFrames) {
+    struct Case {
+        const char* name;
+        std::function<void(UiFixture&, RectTransform& panel, RectTransform& child, HorizontalLayoutGroup& row)> change;
+        Vector2 childCentre;  // on the screen (1080 x 1920 at scale 1, so canvas units are pixels)
+    };
+    const Case cases[] = {
+        {"nothing", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup&) {}, {540 - 300, 960}},
+        {"the parent's size", [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
+             panel.sizeDelta = {800, 400};
+         }, {540 - 400, 960}},
+        {"the child's anchors", [](UiFixture&, RectTransform&, RectTransform& child, HorizontalLayoutGroup&) {
+             child.anchorMin = child.anchorMax = {1, .5f};
+         }, {540 + 300, 960}},
+        {"the parent moved on its transform", [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
+             panel.transform().localPosition.y += 100;
+         }, {540 - 300, 1060}},
+        {"the screen", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup&) {
+             Ui::SetScreenSizeOverride({540, 960});  // half the reference: scale 0.5
+         }, {270 - 150, 480}},
+        {"the row's spacing", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup& row) {
+             row.spacing = 50;
+         }, {540 - 300, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui;
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& panel = ui.Element("panel", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {600, 400});
+        // The child sits on the panel's left edge.
+        RectTransform& child = ui.Element("child", panel, {0, .5f}, {0, .5f}, {.5f, .5f}, {0, 0}, {100, 100});
+        RectTransform& rowRt = ui.Element("row", canvas, {.5f, 0}, {.5f, 0}, {.5f, 0}, {0, 0}, {1000, 200});
+        auto& row = rowRt.gameObject().AddComponent<HorizontalLayoutGroup>();
+        row.childForceExpandWidth = false;
+        RectTransform& first = ui.Element("first", rowRt, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100});
+        RectTransform& second = ui.Element("second", rowRt, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100});
+        ui.driver.Step(2);
+        EXPECT_NEAR(second.ScreenRect().x - first.ScreenRect().x, 200, kEps);
+
+        c.change(ui, panel, child, row);
+        ui.driver.Step();
+        const Vector2 centre = child.ScreenCenter();
+        EXPECT_NEAR(centre.x, c.childCentre.x, kEps);
+        EXPECT_NEAR(centre.y, c.childCentre.y, kEps);
+        const float scale = Ui::ScreenSize().x / 1080;
+        EXPECT_NEAR(second.ScreenRect().x - first.ScreenRect().x, (200 + row.spacing) * scale, kEps);
+    }
+}
+
+TEST(UiCache, StillPointerSeesWhatChangesUnderIt) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    Image& box = ui.Box("box", canvas, {300, 0}, {200, 200});
+    auto& trigger = box.gameObject().AddComponent<EventTrigger>();
+    int enters = 0, exits = 0;
+    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
+    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
+    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");  // the screen's centre, then the pointer stays
+    ui.driver.Step(3);
+    ASSERT_EQ(enters, 0);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int enters, exits;  // totals after the next frame
+    };
+    RectTransform& rt = *box.GetComponent<RectTransform>();
+    auto& group = canvas.gameObject().AddComponent<CanvasGroup>();
+    ui.driver.Step();
+    const Step steps[] = {
+        {"moved under the pointer on its transform", [&] { box.transform().localPosition.x -= 300; }, 1, 0},
+        {"no longer a raycast target", [&] { box.raycastTarget = false; }, 1, 1},
+        {"a target again", [&] { box.raycastTarget = true; }, 2, 1},
+        {"its canvas group blocks no raycasts", [&] { group.blocksRaycasts = false; }, 2, 2},
+        {"the group blocks them again", [&] { group.blocksRaycasts = true; }, 3, 2},
+        {"scaled to nothing", [&] { box.transform().localScale = {0, 0, 1}; }, 3, 3},
+        {"scaled back", [&] { box.transform().localScale = {1, 1, 1}; }, 4, 3},
+        {"anchored away", [&] { rt.anchorMin = rt.anchorMax = {0, 0}; }, 4, 4},
+        {"anchored back", [&] { rt.anchorMin = rt.anchorMax = {.5f, .5f}; }, 5, 4},
+        {"the graphic disabled", [&] { box.SetEnabled(false); }, 5, 5},
+        {"enabled again", [&] { box.SetEnabled(true); }, 6, 5},
+        {"the screen shrinks under the still pointer", [&] { Ui::SetScreenSizeOverride({3000, 5000}); }, 6, 6},
+        {"nothing changes", [] {}, 6, 6},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_EQ(enters, s.enters);
+        EXPECT_EQ(exits, s.exits);
+    }
 }
