@@ -35,7 +35,10 @@ void Button::OnPointerEnter(PointerEventData& /*e*/) { hovered_ = true; }
 void Button::OnPointerExit(PointerEventData& /*e*/) { hovered_ = false; }
 
 void Button::Update() {
-    auto rt = GetComponent<RectTransform>();
+    // Components only ever join the end of an object's list, so while the rect transform found last time lives,
+    // it is still the first live one and what GetComponent would find.
+    if (!rect_) rect_ = GetComponent<RectTransform>();
+    RectTransform* rt = rect_.Get();
     if (!rt) return;
     const float target = isPressed() && IsInteractable() ? pressedScale : 1.f;
     const float speed = std::fabs(1.f - pressedScale) / kPulseSeconds;

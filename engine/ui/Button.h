@@ -1,9 +1,12 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
+
+class RectTransform;
 
 // A pressable control. onClick runs when a press is released over the button (the content's binding first,
 // then the listeners added from code). While held with the pointer over it, the button shrinks a little (a
@@ -37,6 +40,7 @@ public:
 private:
     bool pressed_ = false;
     bool hovered_ = false;
+    Ref<RectTransform> rect_;  // the object's rect transform, looked up again once it is gone
 };
 
 }  // namespace engine

@@ -36,6 +36,30 @@ std::shared_ptr<UiPainter> painterOverride;
 
 // The canvases that draw in their own place, in draw order (sorting order, then hierarchy order), into `out`.
 void SortCanvasesInto(std::vector<Canvas*>& out) {
+    // The order depends on the canvases that take part, their sorting orders and where they sit in their trees;
+    // the last order stands while the same canvases take part, in the same order of Canvas::All(), with the same
+    // sorting orders and the same stamps on their trees' roots (a stamp changes with any move in its tree).
+    struct Entry {
+        const Canvas* canvas;
+        int sortingOrder;
+        std::uint64_t stamp;
+        bool operator==(const Entry&) const = default;
+    };
+    static std::vector<Entry> lastEntries, entries;
+    static std::vector<Canvas*> lastOrder;
+    entries.clear();
+    for (Canvas* c : Canvas::All()) {
+        if (!c->IsAlive() || !c->enabled() || !c->gameObject().activeInHierarchy() || !c->sortsOnItsOwn()) continue;
+        const Transform* root = &c->transform();
+        while (root->parent()) root = root->parent();
+        entries.push_back({c, c->sortingOrder, root->treeStamp()});
+    }
+    if (entries == lastEntries) {
+        out.assign(lastOrder.begin(), lastOrder.end());
+        return;
+    }
+    std::swap(entries, lastEntries);
+
     // Ties in sortingOrder keep scene order: roots by creation, then sibling order down the tree.
     struct Keyed {
         Canvas* canvas;
@@ -61,6 +85,7 @@ void SortCanvasesInto(std::vector<Canvas*>& out) {
     });
     out.clear();
     for (auto it = keyed.begin(); it != end; ++it) out.push_back(it->canvas);
+    lastOrder.assign(out.begin(), out.end());
 }
 
 std::vector<Canvas*> SortedCanvases() {
@@ -174,6 +199,15 @@ struct CanvasTree {
     // and after every rebuild of the tree.
     std::vector<std::uint64_t> state;
     std::uint64_t version = 0;
+    // The top-most hit in this tree alone at the last hit test made in it (kept for a root canvas without a
+    // parent only): it stands while the tree's version and the pointer position, bit for bit, are those it was
+    // made with. A rebuild of the tree leads to a new version.
+    struct LastHit {
+        bool valid = false;
+        std::uint64_t version = 0, position = 0;
+        bool hit = false;
+        Ref<GameObject> over;  // the hit's object
+    } lastHit;
 };
 
 std::vector<CanvasTree>& Trees() {
@@ -401,26 +435,28 @@ struct Hit {
     bool interactable;
 };
 
-std::vector<Hit> HitsAt(const Vector2& screen, const std::vector<Canvas*>& sorted) {
+// Appends the hits in one canvas's tree, in draw order (bottom first).
+void HitsIn(Canvas& canvas, const CanvasTree& tree, const Vector2& screen, std::vector<Hit>& hits) {
     static HitReach reach;
+    if (tree.nodes.empty()) return;
+    reach.Compute(tree);
+    if (!reach.target[0]) return;
+    WalkFlat(tree, reach, 0, StartState(canvas), nullptr,
+             [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
+                 if (!g.raycastTarget || !s.blocksRaycasts) return;
+                 if (s.clip && !s.clip->Contains(screen)) return;
+                 UiAffine inv;
+                 if (!s.matrix.Invert(&inv)) return;
+                 const Vector2 local = inv.Apply(screen);
+                 if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
+                 hits.push_back(
+                     {{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(&canvas), screen}, s.interactable});
+             });
+}
+
+std::vector<Hit> HitsAt(const Vector2& screen, const std::vector<Canvas*>& sorted) {
     std::vector<Hit> hits;  // in draw order, bottom first
-    for (Canvas* canvas : sorted) {
-        const CanvasTree& tree = TreeOf(*canvas);
-        if (tree.nodes.empty()) continue;
-        reach.Compute(tree);
-        if (!reach.target[0]) continue;
-        WalkFlat(tree, reach, 0, StartState(*canvas), nullptr,
-                 [&](Graphic& g, RectTransform&, const Rect& r, const WalkState& s) {
-                     if (!g.raycastTarget || !s.blocksRaycasts) return;
-                     if (s.clip && !s.clip->Contains(screen)) return;
-                     UiAffine inv;
-                     if (!s.matrix.Invert(&inv)) return;
-                     const Vector2 local = inv.Apply(screen);
-                     if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
-                     hits.push_back(
-                         {{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(canvas), screen}, s.interactable});
-                 });
-    }
+    for (Canvas* canvas : sorted) HitsIn(*canvas, TreeOf(*canvas), screen, hits);
     std::reverse(hits.begin(), hits.end());
     return hits;
 }
@@ -471,13 +507,34 @@ std::uint64_t Bits(const Vector2& v) {
     return std::bit_cast<std::uint64_t>(v);
 }
 
-// What the hit tests of a frame depend on besides the pointer: the sorted canvases and the versions of their
-// trees' state. Not `reusable` when some canvas's state is not kept (a root canvas with a parent, or a nested
-// canvas outside any kept tree).
-struct HitKey {
-    std::vector<std::uint64_t> words;
-    bool reusable = false;
-};
+// The object of the top-most hit under the point (what HitsAt(screen, sorted).front() names), going down the
+// sorted canvases from the top. With `keptState` (this frame's layout step went through), a root canvas without
+// a parent answers from its tree's last hit when that still stands.
+GameObject* TopHitAt(const Vector2& screen, const std::vector<Canvas*>& sorted, bool keptState) {
+    static std::vector<Hit> hits;
+    const std::uint64_t position = Bits(screen);
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        Canvas& canvas = **it;
+        CanvasTree& tree = TreeOf(canvas);
+        const bool kept = keptState && !canvas.transform().parent() && !tree.state.empty();
+        CanvasTree::LastHit& last = tree.lastHit;
+        if (kept && last.valid && last.version == tree.version && last.position == position) {
+            if (!last.hit) continue;
+            if (GameObject* over = last.over.Get()) return over;
+            // (its object is gone, which a new version would have said: look again)
+        }
+        hits.clear();
+        HitsIn(canvas, tree, screen, hits);
+        if (hits.empty()) {
+            if (kept) last = {true, tree.version, position, false, {}};
+            continue;
+        }
+        GameObject* over = hits.back().result.gameObject.Get();
+        if (kept) last = {true, tree.version, position, true, Ref<GameObject>(over)};
+        return over;
+    }
+    return nullptr;
+}
 
 class PointerState {
 public:
@@ -487,11 +544,10 @@ public:
     void Reset() {
         data = PointerEventData{};
         hasLast = false;
-        lastHit_ = LastHit{};
     }
 
-    // `key` (none when the layout step failed) lets an unchanged UI under an unmoved pointer keep the last answer.
-    void Step(const std::vector<Canvas*>& sorted, const HitKey* key) {
+    // `laidOut`: this frame's layout step went through, so the trees' kept hits may stand (see TopHitAt).
+    void Step(const std::vector<Canvas*>& sorted, bool laidOut) {
         Vector2 pos;
         bool down = false, up = false;
         if (Touchscreen::hasTouch()) {
@@ -508,20 +564,7 @@ public:
         data.position = pos;
         hasLast = true;
 
-        GameObject* over = nullptr;
-        const bool reusable = key && key->reusable;
-        if (reusable && lastHit_.valid && Bits(lastHit_.position) == Bits(pos) && lastHit_.key == key->words) {
-            over = lastHit_.over.Get();
-        } else {
-            const auto hits = HitsAt(pos, sorted);
-            if (!hits.empty()) over = hits.front().result.gameObject.Get();
-            lastHit_.valid = reusable;
-            if (reusable) {
-                lastHit_.position = pos;
-                lastHit_.key = key->words;
-                lastHit_.over = over ? Ref<GameObject>(over) : Ref<GameObject>();
-            }
-        }
+        GameObject* over = TopHitAt(pos, sorted, laidOut);
         UpdateHover(over);
 
         if (down) Press(over);
@@ -533,15 +576,6 @@ public:
     }
 
 private:
-    // The top-most object under the pointer at the last hit test, and what that test depended on.
-    struct LastHit {
-        bool valid = false;
-        Vector2 position;
-        std::vector<std::uint64_t> key;
-        Ref<GameObject> over;
-    };
-    LastHit lastHit_;
-
     void UpdateHover(GameObject* over) {
         GameObject* last = data.pointerEnter.Get();
         if (last == over) return;
@@ -689,31 +723,14 @@ struct StateRecord {
 std::uint64_t lastStateVersion = 0;
 
 // The root canvases of the sorted list, each placed on the screen and laid out (unless nothing they read changed
-// since their last layout). With a key, also says what the hit tests of the sorted list depend on.
-void UpdateLayoutOf(const std::vector<Canvas*>& sorted, HitKey* key = nullptr) {
-    if (key) {
-        key->words.clear();
-        key->reusable = true;
-    }
+// since their last layout).
+void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
     const Vector2 screen = Ui::ScreenSize();
     for (Canvas* c : sorted) {
-        if (!c->isRootCanvas()) {
-            if (key) {
-                // Nested: its elements are in the tree of the root canvas it sits in.
-                const Transform* top = &c->transform();
-                while (top->parent()) top = top->parent();
-                const bool kept = std::any_of(sorted.begin(), sorted.end(), [&](const Canvas* r) {
-                    return &r->transform() == top && r->isRootCanvas();
-                });
-                key->reusable = key->reusable && kept;
-                key->words.push_back(c->GetInstanceID());
-            }
-            continue;
-        }
+        if (!c->isRootCanvas()) continue;  // its elements are in the tree of the root canvas it sits in
         if (c->transform().parent()) {
             c->PlaceOnScreen();
             LayoutTree(TreeOf(*c));
-            if (key) key->reusable = false;
             continue;
         }
         CanvasTree& tree = TreeOf(*c);
@@ -729,10 +746,6 @@ void UpdateLayoutOf(const std::vector<Canvas*>& sorted, HitKey* key = nullptr) {
             tree.state.clear();
             PutCanvasState(*c, tree, screen, StateRecord{&tree.state});
             tree.version = ++lastStateVersion;
-        }
-        if (key) {
-            key->words.push_back(c->GetInstanceID());
-            key->words.push_back(tree.version);
         }
     }
 }
@@ -761,10 +774,10 @@ public:
         sorted_.clear();
         Guarded("ui layout", [&] {
             SortCanvasesInto(sorted_);
-            UpdateLayoutOf(sorted_, &hitKey_);
+            UpdateLayoutOf(sorted_);
             laidOut = true;
         });
-        Guarded("ui pointer", [&] { pointer.Step(sorted_, laidOut ? &hitKey_ : nullptr); });
+        Guarded("ui pointer", [&] { pointer.Step(sorted_, laidOut); });
     }
     // A painter set by a test draws here, with or without a display.
     void Render() override {
@@ -774,7 +787,6 @@ public:
 private:
     // Kept from frame to frame: no allocation per frame.
     std::vector<Canvas*> sorted_;
-    HitKey hitKey_;
 };
 UiSystem uiSystem;
 
