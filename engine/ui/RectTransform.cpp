@@ -69,6 +69,7 @@ void RectTransform::ApplyRootCanvasLayout() {
     applied_ = true;
     lastParent_ = t.parent();
     lastLocal_ = {t.localPosition.x, t.localPosition.y};
+    ++ownStateChanges_;
 }
 
 void RectTransform::ApplyLayout() {
@@ -89,6 +90,7 @@ Vector2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchoredPosition(const Vector2& p) {
     Reconcile();
     anchored_ = p;
+    ++ownStateChanges_;
     ApplyLayout();
 }
 
@@ -96,6 +98,7 @@ void RectTransform::SetAnchoredPositionWithin(const Vector2& p, const Rect* pare
     const Vector2 ref = AnchorReferenceWithin(parentRect);
     Reconcile(ref);
     anchored_ = p;
+    ++ownStateChanges_;
     ApplyLayoutAt(ref);
 }
 
@@ -139,6 +142,7 @@ bool RectTransform::ContainsScreenPoint(const Vector2& screenPoint) const {
 void RectTransform::Awake() { ApplyLayout(); }
 
 void RectTransform::Reflect(Reflector& r) {
+    if (r.Reading()) ++ownStateChanges_;  // the anchored position and what the last apply wrote may change
     r.Field("anchorMin", anchorMin);
     r.Field("anchorMax", anchorMax);
     r.Field("pivot", pivot);

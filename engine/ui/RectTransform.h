@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -54,7 +56,11 @@ public:
 
     // A drawing-only scale about the pivot on top of localScale (a button's press pulse). Hits follow it too.
     float pressScale() const { return pressScale_; }
-    void SetPressScale(float s) { pressScale_ = s; }
+    void SetPressScale(float s) {
+        if (std::bit_cast<std::uint32_t>(s) == std::bit_cast<std::uint32_t>(pressScale_)) return;
+        pressScale_ = s;
+        ++ownStateChanges_;
+    }
 
     // Brings localPosition in line with the anchored position for the parent's current size. The UI runs it for
     // every element before hit tests and drawing; call it after changing anchors when positions are read at once.
@@ -70,14 +76,21 @@ public:
     void SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect);
 
     // For the UI's check whether anything its layout and hit tests read of this element changed since they last
-    // ran: the settings above, the anchored position, what the last apply wrote and the press scale, handed to
-    // `put` one after the other; stops at the first `put` that returns false. (The parent of the last apply is
-    // left out: every apply sets it to the transform's parent, which only a change of the tree's shape moves.)
+    // ran: the settings above, handed to `put` one after the other (stops at the first `put` that returns false)...
     template <class Put>
-    bool PutLayoutState(Put&& put) const {
-        return put(anchorMin) && put(anchorMax) && put(pivot) && put(sizeDelta) && put(anchored_) && put(lastRef_) &&
-               put(lastLocal_) && put(Vector2{pressScale_, applied_ ? 1.f : 0.f});
+    bool PutLayoutSettings(Put&& put) const {
+        return put(anchorMin) && put(anchorMax) && put(pivot) && put(sizeDelta);
     }
+    // ... and the element's own state: the anchored position, what the last apply wrote and the press scale, in
+    // kOwnStateWords words. (The parent of the last apply is left out: every apply sets it to the transform's
+    // parent, which only a change of the tree's shape moves.) Only this class writes that state, and every write
+    // of it on any element counts in ownStateChanges(): while that count stands, no element's own state moved.
+    static constexpr int kOwnStateWords = 4;
+    template <class Put>
+    bool PutOwnState(Put&& put) const {
+        return put(anchored_) && put(lastRef_) && put(lastLocal_) && put(Vector2{pressScale_, applied_ ? 1.f : 0.f});
+    }
+    static std::uint64_t ownStateChanges() { return ownStateChanges_; }
 
     void Awake() override;
     void Reflect(Reflector& r) override;
@@ -100,6 +113,7 @@ private:
     bool readFromContent_ = false;  // settings came from content before the first apply
     Vector2 readLocal_{};           // the transform's localPosition when they were read
     float pressScale_ = 1;
+    static inline std::uint64_t ownStateChanges_ = 0;
 };
 
 // The layout walk's steps, inline: they run for every element every frame.
@@ -132,12 +146,14 @@ inline void RectTransform::Reconcile(const Vector2& ref) const {
         lastRef_ = ref;
         lastLocal_ = {t.localPosition.x, t.localPosition.y};
         anchored_ = lastLocal_ - ref;
+        ++ownStateChanges_;
         return;
     }
     const Vector2 local{t.localPosition.x, t.localPosition.y};
     if (local == lastLocal_) return;
     anchored_ = local - lastRef_;
     lastLocal_ = local;
+    ++ownStateChanges_;
 }
 
 // The anchor point does not depend on the element's own position, so it is the same before and after the
@@ -156,6 +172,7 @@ inline void RectTransform::ApplyLayoutAt(const Vector2& ref) {
     lastLocal_ = local;
     lastParent_ = t.parent();
     applied_ = true;
+    ++ownStateChanges_;
 }
 
 inline Rect RectTransform::ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas) {

@@ -199,6 +199,8 @@ struct CanvasTree {
     // and after every rebuild of the tree.
     std::vector<std::uint64_t> state;
     std::uint64_t version = 0;
+    // RectTransform::ownStateChanges() when the elements' own state was last known to match the kept one.
+    std::uint64_t ownStateSeen = ~std::uint64_t{0};
     // The top-most hit in this tree alone at the last hit test made in it (kept for a root canvas without a
     // parent only): it stands while the tree's version and the pointer position, bit for bit, are those it was
     // made with. A rebuild of the tree leads to a new version.
@@ -210,8 +212,9 @@ struct CanvasTree {
     } lastHit;
 };
 
-std::vector<CanvasTree>& Trees() {
-    static std::vector<CanvasTree> trees;
+// Held apart, so a reference to one stays good while others come and go.
+std::vector<std::unique_ptr<CanvasTree>>& Trees() {
+    static std::vector<std::unique_ptr<CanvasTree>> trees;
     return trees;
 }
 
@@ -248,15 +251,18 @@ CanvasTree& TreeOf(Canvas& canvas) {
     auto& trees = Trees();
     const std::uint64_t id = canvas.GetInstanceID();
     CanvasTree* tree = nullptr;
-    for (CanvasTree& t : trees)
-        if (t.canvasId == id) tree = &t;
+    for (const auto& t : trees)
+        if (t->canvasId == id) {
+            tree = t.get();
+            break;
+        }
     if (!tree) {
         // Entries of canvases that are gone make room first.
-        std::erase_if(trees, [](const CanvasTree& t) {
+        std::erase_if(trees, [](const std::unique_ptr<CanvasTree>& t) {
             const auto& all = Canvas::All();
-            return std::none_of(all.begin(), all.end(), [&](const Canvas* c) { return c->GetInstanceID() == t.canvasId; });
+            return std::none_of(all.begin(), all.end(), [&](const Canvas* c) { return c->GetInstanceID() == t->canvasId; });
         });
-        tree = &trees.emplace_back();
+        tree = trees.emplace_back(std::make_unique<CanvasTree>()).get();
         tree->canvasId = id;
     } else if (tree->root == root && tree->stamp == root->treeStamp()) {
         return *tree;
@@ -646,10 +652,12 @@ void LayoutTree(const CanvasTree& tree) {
 // ---- skipping work when nothing changed ----------------------------------------------------------------------
 // Placing a root canvas and laying out its tree give the same result when run again on their own result, and the
 // hit tests are a function of the same state and the pointer. So for a root canvas without a parent the UI keeps,
-// bit for bit, everything these read (the screen and scale factor, the camera of a camera canvas, every element's
-// transform pose, rect transform state, and the settings of its graphics, groups, masks, nested canvases and
-// layout groups) as it stood after the last layout; when it all reads the same again, both steps are skipped,
-// and when also the sorted canvases and the pointer position are those of the last hit test, its answer stands.
+// bit for bit, everything these read (the screen and what the scale factor comes from, the camera of a camera
+// canvas, every element's transform pose, rect transform settings and own state (the latter read only when
+// RectTransform::ownStateChanges() says it may have moved), and the settings of its graphics, groups, masks,
+// nested canvases and layout groups) as it stood after the last layout; when it all reads the same again, both
+// steps are skipped,
+// and the canvas's last hit test under the same pointer position stands (see TopHitAt).
 // Changes of the tree's shape (objects, activation, order, components) rebuild the tree and drop its state.
 
 constexpr std::uint64_t Flags(bool a, bool b, bool c = false, bool d = false, bool e = false, bool f = false) {
@@ -660,9 +668,10 @@ constexpr std::uint64_t Flags(bool a, bool b, bool c = false, bool d = false, bo
 // Hands the state words of a parentless root canvas to `put` in a fixed order, stopping at the first false. How
 // many there are depends on the tree's lists alone (its elements and their parts), so a tree that was not rebuilt
 // gives as many as it did when they were kept.
+// Without `ownState` the elements' own rect transform state is skipped (`put.Skip(words)`), for when
+// RectTransform::ownStateChanges() tells it did not move.
 template <class Put>
-bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2& screen, Put&& put) {
-    const float scale = Canvas::ScaleFor(screen, canvas.referenceResolution, canvas.matchWidthOrHeight);
+bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2& screen, bool ownState, Put&& put) {
     const bool onCamera = canvas.renderMode == CanvasRenderMode::ScreenSpaceCamera && canvas.worldCamera;
     Vector2 cam{}, upp{};
     if (onCamera) {
@@ -670,13 +679,19 @@ bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2&
         cam = {p.x, p.y};
         upp = {canvas.worldCamera->unitsPerPixel(), 1};
     }
-    if (!put(screen) || !put(Vector2{scale, 0}) || !put(cam) || !put(upp)) return false;
+    // The scale factor's inputs rather than the scale itself: cheaper to read, and no less strict.
+    if (!put(screen) || !put(canvas.referenceResolution) || !put(Vector2{canvas.matchWidthOrHeight, 0}) ||
+        !put(cam) || !put(upp))
+        return false;
     for (const FlatNode& n : tree.nodes) {
         const Transform& t = *n.t;
         if (!put(Vector2{t.localPosition.x, t.localPosition.y}) || !put(Vector2{t.localPosition.z, t.localRotationZ}) ||
             !put(Vector2{t.localScale.x, t.localScale.y}))
             return false;
-        if (n.rect && !n.rect->PutLayoutState(put)) return false;
+        if (!n.rect) continue;
+        if (!n.rect->PutLayoutSettings(put)) return false;
+        if (!ownState) put.Skip(RectTransform::kOwnStateWords);
+        else if (!n.rect->PutOwnState(put)) return false;
     }
     for (const Mask* mask : tree.masks)
         if (!put(Flags(mask->enabled(), mask->showMaskGraphic))) return false;
@@ -709,8 +724,21 @@ struct StateCheck {
         return true;
     }
     bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
+    void Skip(int words) { at += words; }
 };
 
+// Writes the words over the kept ones of a tree that was not rebuilt (as many, see PutCanvasState)...
+struct StateWrite {
+    std::uint64_t* at;
+    bool operator()(std::uint64_t w) {
+        *at++ = w;
+        return true;
+    }
+    bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
+    void Skip(int words) { at += words; }
+};
+
+// ... or appends them, after a rebuild.
 struct StateRecord {
     std::vector<std::uint64_t>* out;
     bool operator()(std::uint64_t w) {
@@ -718,6 +746,7 @@ struct StateRecord {
         return true;
     }
     bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
+    void Skip(int words) { out->insert(out->end(), static_cast<std::size_t>(words), 0); }
 };
 
 std::uint64_t lastStateVersion = 0;
@@ -725,10 +754,13 @@ std::uint64_t lastStateVersion = 0;
 // The root canvases of the sorted list, each placed on the screen and laid out (unless nothing they read changed
 // since their last layout).
 void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
+    static std::vector<CanvasTree*> checked;
+    checked.clear();
     const Vector2 screen = Ui::ScreenSize();
+    const std::uint64_t ownChanges = RectTransform::ownStateChanges();
     for (Canvas* c : sorted) {
-        if (!c->isRootCanvas()) continue;  // its elements are in the tree of the root canvas it sits in
         if (c->transform().parent()) {
+            if (!c->isRootCanvas()) continue;  // its elements are in the tree of the root canvas it sits in
             c->PlaceOnScreen();
             LayoutTree(TreeOf(*c));
             continue;
@@ -737,17 +769,25 @@ void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
         bool same = !tree.state.empty();
         if (same) {
             StateCheck check{tree.state.data()};
-            PutCanvasState(*c, tree, screen, check);
+            PutCanvasState(*c, tree, screen, tree.ownStateSeen != ownChanges, check);
             same = check.diff == 0 && check.at == tree.state.data() + tree.state.size();
         }
         if (!same) {
             c->PlaceOnScreen();
             LayoutTree(tree);
-            tree.state.clear();
-            PutCanvasState(*c, tree, screen, StateRecord{&tree.state});
+            if (tree.state.empty()) {
+                PutCanvasState(*c, tree, screen, true, StateRecord{&tree.state});
+            } else {
+                PutCanvasState(*c, tree, screen, true, StateWrite{tree.state.data()});
+            }
             tree.version = ++lastStateVersion;
         }
+        checked.push_back(&tree);
     }
+    // The layouts above wrote only their own trees' elements: every tree checked here holds its elements' own
+    // state as it stands now. (Not reached when a layout failed: the next check then reads that state again.)
+    const std::uint64_t now = RectTransform::ownStateChanges();
+    for (CanvasTree* tree : checked) tree->ownStateSeen = now;
 }
 
 class UiSystem : public EngineSystem {

@@ -686,3 +686,67 @@ TEST(UiCache, StillPointerSeesWhatChangesUnderIt) {
         EXPECT_EQ(exits, s.exits);
     }
 }
+
+// Each canvas keeps its own last hit and the canvas order is kept: both must follow a change in one canvas only,
+// a new order, and a change of an element's own state (its press scale) alone.
+TEST(UiCache, StillPointerOverStackedCanvasesFollowsChangesInEachOfThem) {
+    UiFixture ui;
+    Canvas& low = ui.MakeCanvas("low", 0);
+    Canvas& high = ui.MakeCanvas("high", 1);
+    Image& under = ui.Box("under", low, {0, 0}, {200, 200});
+    Image& over = ui.Box("over", high, {400, 0}, {200, 200});
+    std::string hovered;
+    for (Image* box : {&under, &over}) {
+        auto& trigger = box->gameObject().AddComponent<EventTrigger>();
+        const std::string name = box->gameObject().name;
+        trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&, name](PointerEventData&) { hovered = name; });
+        trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&, name](PointerEventData&) {
+            if (hovered == name) hovered.clear();
+        });
+    }
+    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");  // the screen's centre, then the pointer stays
+    ui.driver.Step(3);
+    ASSERT_EQ(hovered, "under");
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* hovered;  // after the next frame
+    };
+    RectTransform& underRect = *under.GetComponent<RectTransform>();
+    const Step steps[] = {
+        {"the upper canvas's box comes under the pointer", [&] { over.transform().localPosition.x -= 400; }, "over"},
+        {"and leaves again", [&] { over.transform().localPosition.x += 400; }, "under"},
+        {"nothing changes", [] {}, "under"},
+        {"it comes back", [&] { over.transform().localPosition.x -= 400; }, "over"},
+        {"its canvas sorts below the other", [&] { high.sortingOrder = -1; }, "under"},
+        {"the lower box's press scale alone shrinks it to nothing", [&] { underRect.SetPressScale(0); }, "over"},
+        {"and restores it", [&] { underRect.SetPressScale(1); }, "under"},
+        {"the canvases trade places again", [&] { high.sortingOrder = 1; }, "over"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_EQ(hovered, s.hovered);
+    }
+}
+
+// A button keeps its rect transform while it lives, and finds the next one once it is gone.
+TEST(UiButton, PulsesOnTheRectTransformItHasNow) {
+    UiFixture ui({540, 960});
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    Image& image = ui.Box("ok", canvas, {0, 0}, {300, 120});
+    image.gameObject().AddComponent<Button>();
+    ui.driver.Step();
+    image.GetComponent<RectTransform>()->SetPressScale(0.5f);  // as a press would leave it: the button eases it back
+    ui.driver.Step();
+    EXPECT_GT(image.GetComponent<RectTransform>()->pressScale(), 0.5f);
+
+    Destroy(*image.GetComponent<RectTransform>());
+    ui.driver.Step();
+    auto& fresh = image.gameObject().AddComponent<RectTransform>();
+    fresh.SetPressScale(0.5f);
+    ui.driver.Step();
+    EXPECT_GT(fresh.pressScale(), 0.5f);
+}
