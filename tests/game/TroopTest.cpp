@@ -19,7 +19,7 @@ using engine::Vector3;
 
 struct TroopTestAccess {
     static void SetDirection(Troop& t, Vector2 d) { t.direction = d; }
-    static void SetCurrentCell(Troop& t, Ref<IGridCell> c) { t.currentCell = c; }
+    static void SetCurrentCell(Troop& t, Ref<IGridCell> c) { t.SetCellUnderfoot(c); }
     static engine::Rect Bounds(const Troop& t) { return {t.minX, t.minY, t.maxX - t.minX, t.maxY - t.minY}; }
 };
 

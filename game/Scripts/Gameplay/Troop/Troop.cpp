@@ -72,7 +72,7 @@ void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     std::vector<Ref<Troop>> onCell;
     for (const Ref<Troop>& troop : listeners_)
-        if (troop && troop->currentCell == gridCell) onCell.push_back(troop);
+        if (troop && troop->CellUnderfoot() == gridCell) onCell.push_back(troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
@@ -188,31 +188,37 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
     transform().SetPosition({p.x + direction.x * speed * t, p.y + direction.y * speed * t, 0});
 }
 
-void Troop::OnTriggerStay2D(engine::Collider2D& other) {
-    const Ref<IGridCell>& cell = CellOf(other);
-    if (cell && !cell.IsSameAs(currentCell)) currentCell = cell;
-}
-
 // The cell component of the collider's object, remembered per collider. A remembered cell stands while both the
 // collider and the cell live: components are only ever appended to an object, so the first live cell component
-// stays the first. A collider without one is looked up every time (one may be added later).
-const Ref<IGridCell>& Troop::CellOf(engine::Collider2D& collider) {
-    for (const CellOfCollider& entry : cellCache_)
-        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return entry.cell;
-    static const Ref<IGridCell> none;
+// stays the first. A collider without one is looked up every time (one may be added later). A slot's content
+// changes only when a stay on an uncached collider takes it, and that stay makes the slot the one underfoot, so
+// stayedSlot_ always names the cell the last stay found.
+void Troop::OnTriggerStay2D(engine::Collider2D& other) {
+    for (std::size_t i = 0; i < cellCache_.size(); ++i) {
+        const CellOfCollider& entry = cellCache_[i];
+        if (entry.collider.Raw() == &other && entry.collider && entry.cell) {
+            stayedSlot_ = static_cast<int>(i);
+            return;
+        }
+    }
+    StayOnUncachedCollider(other);
+}
+
+// Out of line: it keeps the frequent path above free of the look-up's register spills.
+[[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
     Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
-    if (!cell) return none;
-    CellOfCollider& slot = cellCache_[nextCacheSlot_];
+    if (!cell) return;
+    const std::size_t slot = nextCacheSlot_;
     nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
-    slot.collider = Ref<engine::Collider2D>(collider);
-    slot.cell = std::move(cell);
-    return slot.cell;
+    cellCache_[slot].collider = Ref<engine::Collider2D>(collider);
+    cellCache_[slot].cell = std::move(cell);
+    stayedSlot_ = static_cast<int>(slot);
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {
-    if (!gridCell || !(gridCell == currentCell)) return;
+    if (!gridCell || !(gridCell == CellUnderfoot())) return;
     if (gridCell->GetOwner() == owner) return;
-    currentCell = nullptr;
+    SetCellUnderfoot(nullptr);
     MoveToSafePosition();
 }
 
