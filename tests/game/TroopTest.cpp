@@ -396,6 +396,51 @@ TEST(TroopCellUnderfoot, OnlyTheTroopsOnTheLostCellGoBack) {
     EXPECT_FALSE(elsewhere.IsMovingToSafePos());
 }
 
+// The troop remembers a few colliders' cells, and the cell underfoot may be one of those remembered. Cells met
+// (entered or stayed on) after it take the remembered places over in turn; the cell underfoot must stay the one
+// last stayed on, and a loss of it must still send the troop back.
+TEST(TroopCellUnderfoot, StaysTheLastStayedOnCellWhileOtherCellsAreMet) {
+    for (const bool byStays : {false, true}) {
+        SCOPED_TRACE(byStays ? "met by stays" : "met by enters");
+        TroopFixture f;
+        GridCellComponent& under = f.AddSolidCell({3, 3}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        troop.speed = 0;
+        troop.StartMovement();
+        troop.SetIsInit(false);
+        f.driver.Step();  // started: listening for losses
+        auto colliderOf = [](GridCellComponent& c) -> engine::Collider2D& {
+            return c.gameObject().GetComponent<engine::Collider2D>().Checked();
+        };
+        troop.OnTriggerStay2D(colliderOf(under));
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+
+        std::vector<GridCellComponent*> met;
+        for (int i = 0; i < 6; ++i) met.push_back(&f.AddSolidCell({i % 3, i / 3}, f.blue));
+        for (GridCellComponent* c : met) {
+            if (byStays) {
+                troop.OnTriggerStay2D(colliderOf(*c));
+                ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(*c));
+            } else {
+                troop.OnTriggerEnter2D(colliderOf(*c));  // a cell of its own: only looked at
+                ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under)) << "entering is not standing on";
+            }
+        }
+        if (byStays) {
+            // Back on the first cell, whose remembered place was taken over meanwhile.
+            troop.OnTriggerStay2D(colliderOf(under));
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+            for (int i = 0; i < 3; ++i) troop.OnTriggerEnter2D(colliderOf(*met[static_cast<std::size_t>(i)]));
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+        }
+        met.back()->OnCellTouched(*f.red);  // another cell's loss leaves it be
+        EXPECT_FALSE(troop.IsMovingToSafePos());
+        under.OnCellTouched(*f.red);
+        EXPECT_TRUE(troop.IsMovingToSafePos());
+        EXPECT_FALSE(troop.CurrentCell());
+    }
+}
+
 TEST(TroopEyes, ADirectionBackToAnEarlierOneShowsItsEyesAgain) {
     TroopFixture f;
     Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});

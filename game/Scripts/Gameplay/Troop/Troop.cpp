@@ -169,7 +169,7 @@ void Troop::OnTriggerEnter2D(engine::Collider2D& other) {
         MoveWhenCollided(o.transform());
         return;
     }
-    Ref<IGridCell> cell = o.GetComponent<IGridCell>();
+    Ref<IGridCell> cell = CellOf(other);
     if (cell && !(cell->GetOwner() == owner)) {
         MoveWhenCollided(o.transform());
         cell->OnCellTouched(owner);
@@ -188,31 +188,51 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
     transform().SetPosition({p.x + direction.x * speed * t, p.y + direction.y * speed * t, 0});
 }
 
-// The cell component of the collider's object, remembered per collider. A remembered cell stands while both the
+// The cell component of a collider's object is remembered per collider. A remembered cell stands while both the
 // collider and the cell live: components are only ever appended to an object, so the first live cell component
-// stays the first. A collider without one is looked up every time (one may be added later). A slot's content
-// changes only when a stay on an uncached collider takes it, and that stay makes the slot the one underfoot, so
-// stayedSlot_ always names the cell the last stay found.
-void Troop::OnTriggerStay2D(engine::Collider2D& other) {
+// stays the first. A collider without one is looked up every time (one may be added later).
+int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
     for (std::size_t i = 0; i < cellCache_.size(); ++i) {
         const CellOfCollider& entry = cellCache_[i];
-        if (entry.collider.Raw() == &other && entry.collider && entry.cell) {
-            stayedSlot_ = static_cast<int>(i);
-            return;
-        }
+        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Looks the collider's cell up and remembers it in the next slot: that slot, or -1 when there is no cell. A slot
+// underfoot that is taken over hands its cell to currentCell first.
+int Troop::RememberCellOf(engine::Collider2D& collider) {
+    Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
+    if (!cell) return -1;
+    const int slot = static_cast<int>(nextCacheSlot_);
+    nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
+    CellOfCollider& entry = cellCache_[static_cast<std::size_t>(slot)];
+    if (stayedSlot_ == slot) SetCellUnderfoot(entry.cell);
+    entry.collider = Ref<engine::Collider2D>(collider);
+    entry.cell = std::move(cell);
+    return slot;
+}
+
+Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
+    int slot = CachedSlotOf(collider);
+    if (slot < 0) slot = RememberCellOf(collider);
+    return slot < 0 ? Ref<IGridCell>() : cellCache_[static_cast<std::size_t>(slot)].cell;
+}
+
+// The cell underfoot is the one of the last collider stayed on.
+void Troop::OnTriggerStay2D(engine::Collider2D& other) {
+    const int slot = CachedSlotOf(other);
+    if (slot >= 0) {
+        stayedSlot_ = slot;
+        return;
     }
     StayOnUncachedCollider(other);
 }
 
 // Out of line: it keeps the frequent path above free of the look-up's register spills.
 [[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
-    Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
-    if (!cell) return;
-    const std::size_t slot = nextCacheSlot_;
-    nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
-    cellCache_[slot].collider = Ref<engine::Collider2D>(collider);
-    cellCache_[slot].cell = std::move(cell);
-    stayedSlot_ = static_cast<int>(slot);
+    const int slot = RememberCellOf(collider);
+    if (slot >= 0) stayedSlot_ = slot;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

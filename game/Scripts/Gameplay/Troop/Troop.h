@@ -64,6 +64,9 @@ private:
     void MoveWhenCollided(engine::Transform& other);
     void MoveToSafePosition();
     void PickRandomDiagonal();
+    int CachedSlotOf(const engine::Collider2D& collider) const;
+    int RememberCellOf(engine::Collider2D& collider);
+    engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
     void StayOnUncachedCollider(engine::Collider2D& collider);
     const engine::Ref<IGridCell>& CellUnderfoot() const {
         return stayedSlot_ >= 0 ? cellCache_[static_cast<std::size_t>(stayedSlot_)].cell : currentCell;
@@ -90,14 +93,14 @@ private:
     engine::Ref<EditableGrid> grid;
     engine::Ref<Kingdom> owner;
     // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cellCache_,
-    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell. See CellUnderfoot.
+    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
     engine::Ref<IGridCell> currentCell;
     int stayedSlot_ = -1;
 
     // The direction the eyes were last chosen for (see UpdateDirectionSprite).
     engine::Vector2 eyesChosenFor_{0, 0};
     bool eyesChosen_ = false;
-    // The cells of the colliders this troop overlaps, looked up once per collider (see OnTriggerStay2D).
+    // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf).
     std::array<CellOfCollider, 4> cellCache_;
     std::size_t nextCacheSlot_ = 0;
 
