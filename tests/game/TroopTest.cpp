@@ -6,6 +6,7 @@
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
@@ -438,6 +439,35 @@ TEST(TroopCellUnderfoot, StaysTheLastStayedOnCellWhileOtherCellsAreMet) {
         under.OnCellTouched(*f.red);
         EXPECT_TRUE(troop.IsMovingToSafePos());
         EXPECT_FALSE(troop.CurrentCell());
+    }
+}
+
+// A collider whose object has no cell (another troop, mostly) is remembered as such; a cell component added to
+// that object later, even in the place of a destroyed component, must still be found.
+TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "in the place of a destroyed component" : "added");
+        TroopFixture f;
+        GridCellComponent& under = f.AddSolidCell({1, 1}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        f.driver.Step();
+        troop.OnTriggerStay2D(under.gameObject().GetComponent<engine::Collider2D>().Checked());
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+
+        engine::GameObject& rock = engine::CreateGameObject("Rock");
+        auto& collider = rock.AddComponent<engine::BoxCollider2D>();
+        collider.isTrigger = true;
+        auto& sprite = rock.AddComponent<engine::SpriteRenderer>();
+        for (int i = 0; i < 3; ++i) {
+            troop.OnTriggerStay2D(collider);
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under)) << "no cell on the rock";
+        }
+        const std::size_t before = rock.components().size();
+        if (replacing) engine::DestroyImmediate(sprite);
+        GridCellComponent& added = rock.AddComponent<GridCellComponent>();
+        if (replacing) ASSERT_EQ(rock.components().size(), before) << "the same number of components";
+        troop.OnTriggerStay2D(collider);
+        EXPECT_EQ(troop.CurrentCell(), Ref<IGridCell>(added));
     }
 }
 

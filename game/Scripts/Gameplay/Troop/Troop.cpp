@@ -203,7 +203,10 @@ int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
 // underfoot that is taken over hands its cell to currentCell first.
 int Troop::RememberCellOf(engine::Collider2D& collider) {
     Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
-    if (!cell) return -1;
+    if (!cell) {
+        RememberNoCell(collider);
+        return -1;
+    }
     const int slot = static_cast<int>(nextCacheSlot_);
     nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
     CellOfCollider& entry = cellCache_[static_cast<std::size_t>(slot)];
@@ -213,9 +216,39 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     return slot;
 }
 
+// A collider remembered without a cell needs no look-up while its object holds exactly the components it held
+// then: ids are never given twice, a component's type never changes and a dead one never lives again, so none of
+// them can have become a live cell.
+bool Troop::KnownWithoutCell(const engine::Collider2D& collider) const {
+    for (const NoCellCollider& entry : noCellCache_) {
+        if (entry.collider.Raw() != &collider || !entry.collider) continue;
+        const auto& components = collider.gameObject().components();
+        if (components.size() != entry.componentCount) return false;
+        for (std::size_t i = 0; i < components.size(); ++i)
+            if (components[i]->GetInstanceID() != entry.componentIds[i]) return false;
+        return true;
+    }
+    return false;
+}
+
+void Troop::RememberNoCell(const engine::Collider2D& collider) {
+    const auto& components = collider.gameObject().components();
+    if (components.size() > kMaxComponentsRemembered) return;
+    NoCellCollider* entry = nullptr;
+    for (NoCellCollider& e : noCellCache_)
+        if (e.collider.Raw() == &collider && e.collider) entry = &e;
+    if (!entry) {
+        entry = &noCellCache_[nextNoCellSlot_];
+        nextNoCellSlot_ = (nextNoCellSlot_ + 1) % noCellCache_.size();
+        entry->collider = Ref<engine::Collider2D>(const_cast<engine::Collider2D&>(collider));
+    }
+    entry->componentCount = components.size();
+    for (std::size_t i = 0; i < components.size(); ++i) entry->componentIds[i] = components[i]->GetInstanceID();
+}
+
 Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
     int slot = CachedSlotOf(collider);
-    if (slot < 0) slot = RememberCellOf(collider);
+    if (slot < 0 && !KnownWithoutCell(collider)) slot = RememberCellOf(collider);
     return slot < 0 ? Ref<IGridCell>() : cellCache_[static_cast<std::size_t>(slot)].cell;
 }
 
@@ -231,6 +264,7 @@ void Troop::OnTriggerStay2D(engine::Collider2D& other) {
 
 // Out of line: it keeps the frequent path above free of the look-up's register spills.
 [[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
+    if (KnownWithoutCell(collider)) return;
     const int slot = RememberCellOf(collider);
     if (slot >= 0) stayedSlot_ = slot;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -66,6 +67,8 @@ private:
     void PickRandomDiagonal();
     int CachedSlotOf(const engine::Collider2D& collider) const;
     int RememberCellOf(engine::Collider2D& collider);
+    bool KnownWithoutCell(const engine::Collider2D& collider) const;
+    void RememberNoCell(const engine::Collider2D& collider);
     engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
     void StayOnUncachedCollider(engine::Collider2D& collider);
     const engine::Ref<IGridCell>& CellUnderfoot() const {
@@ -103,6 +106,16 @@ private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf).
     std::array<CellOfCollider, 4> cellCache_;
     std::size_t nextCacheSlot_ = 0;
+    // Colliders met whose objects had no cell, with the ids of the components their objects held then (see
+    // KnownWithoutCell): other troops, mostly.
+    static constexpr std::size_t kMaxComponentsRemembered = 8;
+    struct NoCellCollider {
+        engine::Ref<engine::Collider2D> collider;
+        std::size_t componentCount = 0;
+        std::array<std::uint64_t, kMaxComponentsRemembered> componentIds{};
+    };
+    std::array<NoCellCollider, 4> noCellCache_;
+    std::size_t nextNoCellSlot_ = 0;
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
     static inline std::vector<engine::Ref<Troop>> listeners_;
