@@ -189,8 +189,9 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 }
 
 // The cell component of a collider's object is remembered per collider. A remembered cell stands while both the
-// collider and the cell live: components are only ever appended to an object, so the first live cell component
-// stays the first. A collider without one is looked up every time (one may be added later).
+// collider and the cell live: components are only ever added after those already on an object, so the first live
+// cell component stays the first. A collider without one is looked up again once its object's components change
+// (see KnownWithoutCell).
 int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
     for (std::size_t i = 0; i < cellCache_.size(); ++i) {
         const CellOfCollider& entry = cellCache_[i];
