@@ -190,11 +190,26 @@ std::shared_ptr<EconomyData> ReadEconomy(const nrbf::Graph& g, std::string* why)
     return std::make_shared<EconomyData>(std::move(restored));
 }
 
+// The type names of the economy map's parts depend on nothing but the two names above: built once.
+struct EconomyTypeNames {
+    std::string map, comparer, pair, array;
+};
+const EconomyTypeNames& EconomyTypes() {
+    static const EconomyTypeNames names{
+        nrbf::typenames::Int32MapOf(kEconomyKeyType, kModuleDisplayName),
+        nrbf::typenames::EnumEqualityComparerOf(kEconomyKeyType, kModuleDisplayName),
+        nrbf::typenames::Int32PairOf(kEconomyKeyType, kModuleDisplayName),
+        nrbf::typenames::Int32PairArrayOf(kEconomyKeyType, kModuleDisplayName),
+    };
+    return names;
+}
+
 nrbf::Graph EconomyGraph(const EconomyData& data) {
-    const std::string mapType = nrbf::typenames::Int32MapOf(kEconomyKeyType, kModuleDisplayName);
-    const std::string comparerType = nrbf::typenames::EnumEqualityComparerOf(kEconomyKeyType, kModuleDisplayName);
-    const std::string pairType = nrbf::typenames::Int32PairOf(kEconomyKeyType, kModuleDisplayName);
-    const std::string arrayType = nrbf::typenames::Int32PairArrayOf(kEconomyKeyType, kModuleDisplayName);
+    const EconomyTypeNames& types = EconomyTypes();
+    const std::string& mapType = types.map;
+    const std::string& comparerType = types.comparer;
+    const std::string& pairType = types.pair;
+    const std::string& arrayType = types.array;
 
     nrbf::Graph g;
     g.root = g.Add(nrbf::ObjectRecord::Class("EconomyData"));

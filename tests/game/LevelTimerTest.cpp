@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
 #include "engine/core/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -21,6 +26,33 @@ TEST(LevelTimerLabel, MinutesAndSecondsZeroPadded) {
         {0.f, "00:00"},                {-0.3f, "00:00"}, {5999.f, "99:59"}, {6000.f, "100:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(LevelController::FormatTime(c.remaining), c.label) << c.remaining;
+}
+
+// The label's seconds come from a remainder worked out without the library's fmod; it must agree with fmod
+// wherever the whole seconds change: next to every whole second of two hours, and at random times.
+TEST(LevelTimerLabel, SecondsAgreeWithTheLibraryRemainderAtEveryBoundary) {
+    auto reference = [](float t) {
+        if (!(t > 0)) t = 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(std::floor(t / 60.f)),
+                      static_cast<int>(std::floor(std::fmod(t, 60.f))));
+        return std::string(text);
+    };
+    for (int second = 0; second <= 7200; ++second) {
+        float below = static_cast<float>(second), above = below;
+        for (int step = 0; step < 16; ++step) {
+            ASSERT_EQ(LevelController::FormatTime(below), reference(below)) << below;
+            ASSERT_EQ(LevelController::FormatTime(above), reference(above)) << above;
+            below = std::nextafter(below, 0.f);
+            above = std::nextafter(above, 1e9f);
+        }
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> anyTime(0.f, 33554432.f);  // up to 2^25: past the exact range too
+    for (int i = 0; i < 200000; ++i) {
+        const float t = i % 2 ? anyTime(random) : anyTime(random) / 65536.f;
+        ASSERT_EQ(LevelController::FormatTime(t), reference(t)) << t;
+    }
 }
 
 namespace {

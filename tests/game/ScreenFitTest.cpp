@@ -40,6 +40,25 @@ TEST(ScreenFitSizes, CameraAndCanvasFollowTheScreenShape) {
     }
 }
 
+// The fit works on the object's first live camera; one put in the place of a destroyed camera is fitted too.
+TEST(ScreenFitCamera, ACameraInThePlaceOfADestroyedOneIsFitted) {
+    engine::FrameDriver driver(1.f / 60.f);
+    engine::Display::SetNominalSize(1080, 2400);  // a quarter taller than the reference shape
+    engine::GameObject& go = engine::CreateGameObject("Camera");
+    auto& first = go.AddComponent<engine::Camera>();
+    first.orthographicSize = 8;
+    go.AddComponent<ScreenFit>();
+    driver.Step();
+    EXPECT_NEAR(first.orthographicSize, 10, 1e-4f);
+
+    engine::DestroyImmediate(first);
+    auto& second = go.AddComponent<engine::Camera>();
+    second.orthographicSize = 3;
+    driver.Step();
+    EXPECT_NEAR(second.orthographicSize, 10, 1e-4f) << "fitted from the size the first frame took";
+    engine::Display::SetNominalSize(540, 960);
+}
+
 namespace {
 Ref<engine::RectTransform> RectNamed(const std::string& name) {
     for (const Ref<engine::RectTransform>& r : engine::SceneManager::FindObjectsOfType<engine::RectTransform>(false))

@@ -6,6 +6,7 @@
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
@@ -19,7 +20,7 @@ using engine::Vector3;
 
 struct TroopTestAccess {
     static void SetDirection(Troop& t, Vector2 d) { t.direction = d; }
-    static void SetCurrentCell(Troop& t, Ref<IGridCell> c) { t.currentCell = c; }
+    static void SetCurrentCell(Troop& t, Ref<IGridCell> c) { t.SetCellUnderfoot(c); }
     static engine::Rect Bounds(const Troop& t) { return {t.minX, t.minY, t.maxX - t.minX, t.maxY - t.minY}; }
 };
 
@@ -394,6 +395,80 @@ TEST(TroopCellUnderfoot, OnlyTheTroopsOnTheLostCellGoBack) {
     ASSERT_EQ(elsewhere.CurrentCell(), Ref<IGridCell>(lost));
     kept.OnCellTouched(*f.red);
     EXPECT_FALSE(elsewhere.IsMovingToSafePos());
+}
+
+// The troop remembers a few colliders' cells, and the cell underfoot may be one of those remembered. Cells met
+// (entered or stayed on) after it take the remembered places over in turn; the cell underfoot must stay the one
+// last stayed on, and a loss of it must still send the troop back.
+TEST(TroopCellUnderfoot, StaysTheLastStayedOnCellWhileOtherCellsAreMet) {
+    for (const bool byStays : {false, true}) {
+        SCOPED_TRACE(byStays ? "met by stays" : "met by enters");
+        TroopFixture f;
+        GridCellComponent& under = f.AddSolidCell({3, 3}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        troop.speed = 0;
+        troop.StartMovement();
+        troop.SetIsInit(false);
+        f.driver.Step();  // started: listening for losses
+        auto colliderOf = [](GridCellComponent& c) -> engine::Collider2D& {
+            return c.gameObject().GetComponent<engine::Collider2D>().Checked();
+        };
+        troop.OnTriggerStay2D(colliderOf(under));
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+
+        std::vector<GridCellComponent*> met;
+        for (int i = 0; i < 6; ++i) met.push_back(&f.AddSolidCell({i % 3, i / 3}, f.blue));
+        for (GridCellComponent* c : met) {
+            if (byStays) {
+                troop.OnTriggerStay2D(colliderOf(*c));
+                ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(*c));
+            } else {
+                troop.OnTriggerEnter2D(colliderOf(*c));  // a cell of its own: only looked at
+                ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under)) << "entering is not standing on";
+            }
+        }
+        if (byStays) {
+            // Back on the first cell, whose remembered place was taken over meanwhile.
+            troop.OnTriggerStay2D(colliderOf(under));
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+            for (int i = 0; i < 3; ++i) troop.OnTriggerEnter2D(colliderOf(*met[static_cast<std::size_t>(i)]));
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+        }
+        met.back()->OnCellTouched(*f.red);  // another cell's loss leaves it be
+        EXPECT_FALSE(troop.IsMovingToSafePos());
+        under.OnCellTouched(*f.red);
+        EXPECT_TRUE(troop.IsMovingToSafePos());
+        EXPECT_FALSE(troop.CurrentCell());
+    }
+}
+
+// A collider whose object has no cell (another troop, mostly) is remembered as such; a cell component added to
+// that object later, even in the place of a destroyed component, must still be found.
+TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "in the place of a destroyed component" : "added");
+        TroopFixture f;
+        GridCellComponent& under = f.AddSolidCell({1, 1}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        f.driver.Step();
+        troop.OnTriggerStay2D(under.gameObject().GetComponent<engine::Collider2D>().Checked());
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under));
+
+        engine::GameObject& rock = engine::CreateGameObject("Rock");
+        auto& collider = rock.AddComponent<engine::BoxCollider2D>();
+        collider.isTrigger = true;
+        auto& sprite = rock.AddComponent<engine::SpriteRenderer>();
+        for (int i = 0; i < 3; ++i) {
+            troop.OnTriggerStay2D(collider);
+            ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(under)) << "no cell on the rock";
+        }
+        const std::size_t before = rock.components().size();
+        if (replacing) engine::DestroyImmediate(sprite);
+        GridCellComponent& added = rock.AddComponent<GridCellComponent>();
+        if (replacing) ASSERT_EQ(rock.components().size(), before) << "the same number of components";
+        troop.OnTriggerStay2D(collider);
+        EXPECT_EQ(troop.CurrentCell(), Ref<IGridCell>(added));
+    }
 }
 
 TEST(TroopEyes, ADirectionBackToAnEarlierOneShowsItsEyesAgain) {

@@ -22,9 +22,21 @@ namespace {
 struct Clock {
     int minutes, seconds;
 };
+// std::fmod(t, 60) to the bit, without the library call of every frame: below 2^24, once q is the true whole
+// quotient (the rounded division is off by one at most), 60q is exact and so is t - 60q (the two are within a
+// factor of two of each other, or q is 0).
+float Mod60(float t) {
+    if (!(t >= 0 && t < 16777216.f)) return std::fmod(t, 60.f);
+    float q = std::floor(t / 60.f);
+    if (q * 60.f > t)
+        q -= 1;
+    else if ((q + 1) * 60.f <= t)
+        q += 1;
+    return t - q * 60.f;
+}
 Clock ClockOf(float t) {
     if (!(t > 0)) t = 0;
-    return {static_cast<int>(std::floor(t / 60.f)), static_cast<int>(std::floor(std::fmod(t, 60.f)))};
+    return {static_cast<int>(std::floor(t / 60.f)), static_cast<int>(std::floor(Mod60(t)))};
 }
 std::string Format(Clock c) {
     char text[32];

@@ -33,7 +33,10 @@ void ScreenFit::LateUpdate() { Fit(); }
 void ScreenFit::Fit() {
     const engine::Vector2 screen{static_cast<float>(engine::Screen::width()),
                                  static_cast<float>(engine::Screen::height())};
-    if (auto camera = GetComponent<engine::Camera>())
+    // The object's first live camera, remembered: while it lives it stays the first (components are only ever
+    // added after those already there).
+    if (!camera_) camera_ = GetComponent<engine::Camera>();
+    if (engine::Camera* camera = camera_.Get())
         camera->orthographicSize = CameraSizeFor(screen, referenceResolution, referenceSize, camera->orthographicSize);
     for (engine::Canvas* canvas : engine::Canvas::All()) {
         if (canvas && canvas->isRootCanvas())

@@ -2,6 +2,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+namespace engine {
+class Camera;
+}
+
 // Keeps the portrait layout whole in a window of any shape. The scene is laid out for one screen shape (the
 // reference resolution); each frame the camera's view and every root canvas are scaled for the largest screen of
 // that shape that fits inside the real one. A wider screen shows board and interface at its height's scale, with
@@ -27,4 +31,5 @@ private:
     void Fit();
 
     float referenceSize = 0;  // the camera's size as the scene sets it, taken on the first frame
+    engine::Ref<engine::Camera> camera_;  // see Fit
 };

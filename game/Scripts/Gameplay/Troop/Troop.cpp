@@ -72,7 +72,7 @@ void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     std::vector<Ref<Troop>> onCell;
     for (const Ref<Troop>& troop : listeners_)
-        if (troop && troop->currentCell == gridCell) onCell.push_back(troop);
+        if (troop && troop->CellUnderfoot() == gridCell) onCell.push_back(troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
@@ -169,7 +169,7 @@ void Troop::OnTriggerEnter2D(engine::Collider2D& other) {
         MoveWhenCollided(o.transform());
         return;
     }
-    Ref<IGridCell> cell = o.GetComponent<IGridCell>();
+    Ref<IGridCell> cell = CellOf(other);
     if (cell && !(cell->GetOwner() == owner)) {
         MoveWhenCollided(o.transform());
         cell->OnCellTouched(owner);
@@ -188,31 +188,92 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
     transform().SetPosition({p.x + direction.x * speed * t, p.y + direction.y * speed * t, 0});
 }
 
-void Troop::OnTriggerStay2D(engine::Collider2D& other) {
-    const Ref<IGridCell>& cell = CellOf(other);
-    if (cell && !cell.IsSameAs(currentCell)) currentCell = cell;
+// The cell component of a collider's object is remembered per collider. A remembered cell stands while both the
+// collider and the cell live: components are only ever added after those already on an object, so the first live
+// cell component stays the first. A collider without one is looked up again once its object's components change
+// (see KnownWithoutCell).
+int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
+    for (std::size_t i = 0; i < cellCache_.size(); ++i) {
+        const CellOfCollider& entry = cellCache_[i];
+        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return static_cast<int>(i);
+    }
+    return -1;
 }
 
-// The cell component of the collider's object, remembered per collider. A remembered cell stands while both the
-// collider and the cell live: components are only ever appended to an object, so the first live cell component
-// stays the first. A collider without one is looked up every time (one may be added later).
-const Ref<IGridCell>& Troop::CellOf(engine::Collider2D& collider) {
-    for (const CellOfCollider& entry : cellCache_)
-        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return entry.cell;
-    static const Ref<IGridCell> none;
+// Looks the collider's cell up and remembers it in the next slot: that slot, or -1 when there is no cell. A slot
+// underfoot that is taken over hands its cell to currentCell first.
+int Troop::RememberCellOf(engine::Collider2D& collider) {
     Ref<IGridCell> cell = collider.gameObject().GetComponent<IGridCell>();
-    if (!cell) return none;
-    CellOfCollider& slot = cellCache_[nextCacheSlot_];
+    if (!cell) {
+        RememberNoCell(collider);
+        return -1;
+    }
+    const int slot = static_cast<int>(nextCacheSlot_);
     nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
-    slot.collider = Ref<engine::Collider2D>(collider);
-    slot.cell = std::move(cell);
-    return slot.cell;
+    CellOfCollider& entry = cellCache_[static_cast<std::size_t>(slot)];
+    if (stayedSlot_ == slot) SetCellUnderfoot(entry.cell);
+    entry.collider = Ref<engine::Collider2D>(collider);
+    entry.cell = std::move(cell);
+    return slot;
+}
+
+// A collider remembered without a cell needs no look-up while its object holds exactly the components it held
+// then: ids are never given twice, a component's type never changes and a dead one never lives again, so none of
+// them can have become a live cell.
+bool Troop::KnownWithoutCell(const engine::Collider2D& collider) const {
+    for (const NoCellCollider& entry : noCellCache_) {
+        if (entry.collider.Raw() != &collider || !entry.collider) continue;
+        const auto& components = collider.gameObject().components();
+        if (components.size() != entry.componentCount) return false;
+        for (std::size_t i = 0; i < components.size(); ++i)
+            if (components[i]->GetInstanceID() != entry.componentIds[i]) return false;
+        return true;
+    }
+    return false;
+}
+
+void Troop::RememberNoCell(const engine::Collider2D& collider) {
+    const auto& components = collider.gameObject().components();
+    if (components.size() > kMaxComponentsRemembered) return;
+    NoCellCollider* entry = nullptr;
+    for (NoCellCollider& e : noCellCache_)
+        if (e.collider.Raw() == &collider && e.collider) entry = &e;
+    if (!entry) {
+        entry = &noCellCache_[nextNoCellSlot_];
+        nextNoCellSlot_ = (nextNoCellSlot_ + 1) % noCellCache_.size();
+        entry->collider = Ref<engine::Collider2D>(const_cast<engine::Collider2D&>(collider));
+    }
+    entry->componentCount = components.size();
+    for (std::size_t i = 0; i < components.size(); ++i) entry->componentIds[i] = components[i]->GetInstanceID();
+}
+
+Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
+    int slot = CachedSlotOf(collider);
+    if (slot < 0 && !KnownWithoutCell(collider)) slot = RememberCellOf(collider);
+    return slot < 0 ? Ref<IGridCell>() : cellCache_[static_cast<std::size_t>(slot)].cell;
+}
+
+// The cell underfoot is the one of the last collider stayed on.
+void Troop::OnTriggerStay2D(engine::Collider2D& other) {
+    const int slot = CachedSlotOf(other);
+    if (slot >= 0) {
+        stayedSlot_ = slot;
+        return;
+    }
+    StayOnUncachedCollider(other);
+}
+
+// Out of line: it keeps the frequent path above free of the look-up's register spills.
+[[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
+    if (KnownWithoutCell(collider)) return;
+    const int slot = RememberCellOf(collider);
+    if (slot >= 0) stayedSlot_ = slot;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {
-    if (!gridCell || !(gridCell == currentCell)) return;
+    if (!gridCell || !(gridCell == CellUnderfoot())) return;
     if (gridCell->GetOwner() == owner) return;
-    currentCell = nullptr;
+    SetCellUnderfoot(nullptr);
     MoveToSafePosition();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -41,7 +42,7 @@ public:
     bool CanMove() const { return canMove; }
     bool IsMovingToSafePos() const { return isMovingToSafePos; }
     MovementDirections CurrentDir() const { return currentDir; }
-    engine::Ref<IGridCell> CurrentCell() const { return currentCell; }
+    engine::Ref<IGridCell> CurrentCell() const { return CellUnderfoot(); }
 
     static MovementDirections GetDirectionFromVector(engine::Vector2 dir);
 
@@ -64,7 +65,19 @@ private:
     void MoveWhenCollided(engine::Transform& other);
     void MoveToSafePosition();
     void PickRandomDiagonal();
-    const engine::Ref<IGridCell>& CellOf(engine::Collider2D& collider);
+    int CachedSlotOf(const engine::Collider2D& collider) const;
+    int RememberCellOf(engine::Collider2D& collider);
+    bool KnownWithoutCell(const engine::Collider2D& collider) const;
+    void RememberNoCell(const engine::Collider2D& collider);
+    engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
+    void StayOnUncachedCollider(engine::Collider2D& collider);
+    const engine::Ref<IGridCell>& CellUnderfoot() const {
+        return stayedSlot_ >= 0 ? cellCache_[static_cast<std::size_t>(stayedSlot_)].cell : currentCell;
+    }
+    void SetCellUnderfoot(engine::Ref<IGridCell> cell) {
+        currentCell = std::move(cell);
+        stayedSlot_ = -1;
+    }
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
     // A collider met in OnTriggerStay2D and the cell component of its object.
@@ -82,14 +95,27 @@ private:
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     engine::Ref<EditableGrid> grid;
     engine::Ref<Kingdom> owner;
+    // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cellCache_,
+    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
     engine::Ref<IGridCell> currentCell;
+    int stayedSlot_ = -1;
 
     // The direction the eyes were last chosen for (see UpdateDirectionSprite).
     engine::Vector2 eyesChosenFor_{0, 0};
     bool eyesChosen_ = false;
-    // The cells of the colliders this troop overlaps, looked up once per collider (see CellOf).
+    // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf).
     std::array<CellOfCollider, 4> cellCache_;
     std::size_t nextCacheSlot_ = 0;
+    // Colliders met whose objects had no cell, with the ids of the components their objects held then (see
+    // KnownWithoutCell): other troops, mostly.
+    static constexpr std::size_t kMaxComponentsRemembered = 8;
+    struct NoCellCollider {
+        engine::Ref<engine::Collider2D> collider;
+        std::size_t componentCount = 0;
+        std::array<std::uint64_t, kMaxComponentsRemembered> componentIds{};
+    };
+    std::array<NoCellCollider, 4> noCellCache_;
+    std::size_t nextNoCellSlot_ = 0;
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
     static inline std::vector<engine::Ref<Troop>> listeners_;
