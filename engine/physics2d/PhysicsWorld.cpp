@@ -190,6 +190,27 @@ struct PhysicsWorld::Impl {
         std::uint8_t parentEntry = 0;
         Inputs inputs;
     };
+    // The static pass's copy of what it compares for one entry of `statics` (at the same index), side by side with
+    // the pointers it reads through, so that the common answer ("nothing changed") is a short scan over these
+    // records. It mirrors the proxy's inputs and parent version: Rewatch() copies them after every refresh of the
+    // collider and whenever it joins `statics`; a mismatch sends the collider through Refresh, which decides as
+    // before.
+    struct StaticWatch {
+        const Transform* t = nullptr;
+        const Transform* parent = nullptr;
+        const Collider2D* col = nullptr;
+        const float* size = nullptr;  // the box's size or the circle's radius, inside the collider
+        Vector3 localPosition{};
+        float localRotation = 0;
+        Vector3 localScale{};
+        std::uint32_t parentVersion = 0;
+        Vector2 offset{};
+        Vector2 sizeValue{};
+        std::uint8_t parentEntry = 0;
+        bool trigger = false;
+        bool circle = false;
+        bool always = false;  // a shape of another kind: always remade
+    };
     struct Body {
         Rigidbody2D* rb = nullptr;
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
@@ -213,6 +234,7 @@ struct PhysicsWorld::Impl {
     std::vector<Proxy> proxies;
     std::vector<int> freeProxies;
     std::vector<int> statics, movings;
+    std::vector<StaticWatch> watches;  // one per entry of `statics`
     std::vector<int> loose;  // static ones not (or no longer rightly) binned in the static grid
     std::uint32_t gridGen = 0;
     std::vector<Body> bodies;
@@ -231,6 +253,7 @@ struct PhysicsWorld::Impl {
         proxies.clear();
         freeProxies.clear();
         statics.clear();
+        watches.clear();
         movings.clear();
         loose.clear();
         bodies.clear();
@@ -265,7 +288,11 @@ struct PhysicsWorld::Impl {
         auto& list = ListOf(p);
         p.listPos = int(list.size());
         list.push_back(slot);
-        if (!p.moving) MakeLoose(slot);
+        if (!p.moving) {
+            watches.emplace_back();
+            Rewatch(p);
+            MakeLoose(slot);
+        }
     }
     void RemoveFromList(int slot) {
         Proxy& p = proxies[slot];
@@ -275,6 +302,10 @@ struct PhysicsWorld::Impl {
         list[p.listPos] = last;
         proxies[last].listPos = p.listPos;
         list.pop_back();
+        if (!p.moving) {
+            watches[p.listPos] = watches.back();
+            watches.pop_back();
+        }
         p.listPos = -1;
         p.gridGen = 0;
         if (p.loosePos >= 0) {
@@ -384,6 +415,7 @@ struct PhysicsWorld::Impl {
         if (m.t != parent || m.key != key || std::memcmp(&m.pose, &pose, sizeof(Pose2D)) != 0 || m.version == 0) {
             if (++lastParentVersion == 0) {  // wrapped: no proxy may keep an old number
                 for (Proxy& p : proxies) p.parentVersion = 0;
+                for (StaticWatch& w : watches) w.parentVersion = 0;
                 for (ParentPose& e : parentPoses) e.version = 0;
                 lastParentVersion = 1;
             }
@@ -476,6 +508,54 @@ struct PhysicsWorld::Impl {
     std::uint32_t parentVersionRead = 0;  // ReadInputs' parent entry, for Refresh
     std::uint8_t parentEntryRead = 0;
 
+    void Rewatch(const Proxy& p) {
+        StaticWatch& w = watches[p.listPos];
+        const Inputs& in = p.inputs;
+        w.t = p.transform;
+        w.col = p.col;
+        w.circle = p.kind == Kind::Circle;
+        w.always = p.kind == Kind::Other;
+        w.size = p.kind == Kind::Box      ? &static_cast<const BoxCollider2D*>(p.col)->size.x
+                 : p.kind == Kind::Circle ? &static_cast<const CircleCollider2D*>(p.col)->radius
+                                          : nullptr;
+        w.parent = in.parent;
+        w.localPosition = in.localPosition;
+        w.localRotation = in.localRotation;
+        w.localScale = in.localScale;
+        w.offset = in.offset;
+        w.sizeValue = in.size;
+        w.trigger = in.trigger != 0;
+        w.parentVersion = p.parentVersion;
+        w.parentEntry = p.parentEntry;
+    }
+    // The first entry of `statics` from `k` on whose watch does not show it unchanged, or the end. Shown
+    // unchanged means that InputsUnchanged would say so too and leave the proxy as it was. A parent entry not yet
+    // looked up in this sync ends the scan there as well: Refresh looks it up.
+    std::size_t NextToRefresh(std::size_t k) const {
+        const std::uint32_t sync = syncCount;
+        const std::size_t n = watches.size();
+        for (; k < n; ++k) {
+            const StaticWatch& w = watches[k];
+            if (w.always) return k;
+            const Transform& t = *w.t;
+            const Transform* parent = t.parent();
+            if (parent != w.parent) return k;
+            if (parent) {
+                const ParentPose& e = parentPoses[w.parentEntry];
+                if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
+            }
+            if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
+            if (!SameBytes(t.localRotationZ, w.localRotation)) return k;
+            if (std::memcmp(&t.localScale, &w.localScale, sizeof(Vector3)) != 0) return k;
+            const Collider2D& c = *w.col;
+            if (std::memcmp(&c.offset, &w.offset, sizeof(Vector2)) != 0) return k;
+            if (c.isTrigger != w.trigger) return k;
+            if (w.circle ? !SameBytes(*w.size, w.sizeValue.x) : std::memcmp(w.size, &w.sizeValue, sizeof(Vector2)) != 0)
+                return k;
+        }
+        return n;
+    }
+
     // A binned static collider whose box left its padded box is made loose. Box and padded box change only when
     // the shape is remade or the grid rebuilt, so only those are looked at, and all of them after a rebuild.
     bool checkAllPadding = false;
@@ -483,9 +563,12 @@ struct PhysicsWorld::Impl {
         std::vector<int> moved;
         const bool all = checkAllPadding;
         checkAllPadding = false;
-        for (const int slot : statics) {
+        for (std::size_t k = 0; k < statics.size(); ++k) {
+            if (!all && (k = NextToRefresh(k)) == statics.size()) break;
+            const int slot = statics[k];
             Proxy& p = proxies[slot];
             const Refreshed r = Refresh(p);
+            Rewatch(p);
             if (r == kChainChanged) moved.push_back(slot);
             if ((r != kUnchanged || all) && p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
         }
@@ -667,7 +750,30 @@ struct PhysicsWorld::Impl {
                 if (l.box.Touches(m.box)) candidate(l.slot, proxies[l.slot]);
         }
         PairMovings(add);
-        std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+        SortContacts(found);
+    }
+
+    // While every id seen so far fits in 32 bits (ids count up from 1), a contact's (idLo, idHi) order is that of
+    // one 64-bit number: the contacts are sorted through small (number, place) records and then gathered.
+    std::uint64_t maxId = 0;
+    struct SortKey {
+        std::uint64_t key;
+        std::uint32_t at;
+    };
+    std::vector<SortKey> sortKeys;
+    std::vector<Contact> sortedBuffer;
+    void SortContacts(std::vector<Contact>& found) {
+        if (maxId >> 32) {
+            std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+            return;
+        }
+        sortKeys.clear();
+        for (std::size_t i = 0; i < found.size(); ++i)
+            sortKeys.push_back({found[i].idLo << 32 | found[i].idHi, std::uint32_t(i)});
+        std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+        sortedBuffer.clear();
+        for (const SortKey& k : sortKeys) sortedBuffer.push_back(found[k.at]);
+        found.swap(sortedBuffer);
     }
 
     void CountContact(const Contact& c, int delta) {
@@ -903,6 +1009,7 @@ void PhysicsWorld::Register(Collider2D& c) {
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
+    w.maxId = std::max(w.maxId, p.id);
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
