@@ -174,6 +174,13 @@ struct PhysicsWorld::Impl {
         // attach anywhere.
         std::uint64_t callsAt = ~std::uint64_t{0};
         unsigned char calls = 0xFF;
+        // Where in `go`'s list the components with any trigger entry point stand, as of AttachCount `callsAt` and
+        // a list of `callsSize` components: components are only appended (which counts as an attach) or removed
+        // (which shortens the list), so while both hold the list is as it was. kNoCallers: more than fit.
+        static constexpr std::uint8_t kNoCallers = 0xFF;
+        std::uint8_t callerCount = kNoCallers;
+        std::array<std::uint8_t, 6> callers{};
+        std::size_t callsSize = 0;
         // A moving collider's static neighbours: the grid's colliders whose padded box touches `nearBox` (its box
         // padded when they were looked up), good while its box stays inside and the grid is not rebuilt.
         bool nearValid = false;
@@ -655,7 +662,7 @@ struct PhysicsWorld::Impl {
 
     // Every static collider that can touch the moving one while its box stays inside nearBox is in the list: a
     // static collider stays in the grid only while its box stays in its padded box, which the list was made by.
-    void FindNearStatics(Proxy& m) {
+    [[gnu::noinline]] void FindNearStatics(Proxy& m) {  // (rare: kept out of the candidate loop)
         m.nearValid = true;
         m.nearGen = gridGen;
         m.nearBox = m.box.Expanded(kNearMargin);
@@ -720,9 +727,10 @@ struct PhysicsWorld::Impl {
     // Fills `found` with this step's contacts in (low id, high id) order.
     void FindContacts(std::vector<Contact>& found) {
         found.clear();
+        std::size_t count = 0;
         looseBoxes.clear();
         for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
-        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
+        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
             Contact c;
             const bool aLow = a.id < b.id;
             c.idLo = aLow ? a.id : b.id;
@@ -732,7 +740,9 @@ struct PhysicsWorld::Impl {
             c.serLo = proxies[c.slotLo].serial;
             c.serHi = proxies[c.slotHi].serial;
             c.fresh = true;
-            found.push_back(c);
+            // (Written in place rather than pushed: the append stays in the loop whatever the inliner decides.)
+            if (count == found.size()) found.resize(2 * count + 16);
+            found[count++] = c;
         };
         for (int ms : movings) {
             Proxy& m = proxies[ms];
@@ -740,7 +750,7 @@ struct PhysicsWorld::Impl {
             if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
             // The static neighbours still in the grid, then the loose ones from their side-by-side copies (the
             // two never share a collider, and `loose` holds each once).
-            auto candidate = [&](int s, Proxy& q) {
+            auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
             };
@@ -750,6 +760,7 @@ struct PhysicsWorld::Impl {
                 if (l.box.Touches(m.box)) candidate(l.slot, proxies[l.slot]);
         }
         PairMovings(add);
+        found.resize(count);
         SortContacts(found);
     }
 
@@ -784,16 +795,27 @@ struct PhysicsWorld::Impl {
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
     // conditions unregisters a collider, so they are read again only after a call that did so. A call that
     // adds or removes components of the object sends the walk back over the list, past those already called.
-    unsigned CallsOf(Proxy& p) const {
-        const std::uint64_t now = World::AttachCount();
-        if (p.callsAt != now) {
-            unsigned calls = 0;
-            for (const auto& c : p.go->components()) calls |= World::CallbacksOf(*c);
-            p.calls = static_cast<unsigned char>(calls);
-            p.callsAt = now;
+    static void RecordCalls(Proxy& p) {
+        const auto& comps = p.go->components();
+        unsigned calls = 0;
+        p.callerCount = 0;
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            const unsigned bits = World::CallbacksOf(*comps[i]) & kTriggerCalls;
+            if (!bits) continue;
+            calls |= bits;
+            if (p.callerCount == Proxy::kNoCallers) continue;
+            if (p.callerCount == p.callers.size() || i > 0xFF) p.callerCount = Proxy::kNoCallers;
+            else p.callers[p.callerCount++] = static_cast<std::uint8_t>(i);
         }
+        p.calls = static_cast<unsigned char>(calls);
+        p.callsAt = World::AttachCount();
+        p.callsSize = comps.size();
+    }
+    unsigned CallsOf(Proxy& p) const {
+        if (p.callsAt != World::AttachCount()) RecordCalls(p);
         return p.calls;
     }
+    static constexpr unsigned kTriggerCalls = World::kTriggerEnter | World::kTriggerStay | World::kTriggerExit;
     static unsigned WantedBit(Call call) {
         return call == Call::Enter ? World::kTriggerEnter : call == Call::Stay ? World::kTriggerStay : World::kTriggerExit;
     }
@@ -810,7 +832,7 @@ struct PhysicsWorld::Impl {
     }
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
-                                     bool knownValid) {
+                                     bool knownValid, Proxy* self = nullptr) {
         auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
         if (!knownValid && !usable()) return;
         const std::uint64_t leavesBefore = leaves;
@@ -825,7 +847,47 @@ struct PhysicsWorld::Impl {
         };
         bool changed = false;
         const unsigned wanted = WantedBit(call);
-        for (std::size_t i = 0; i < comps.size(); ++i) {
+        auto invoke = [&](Component* c) {
+            Guarded(*c, CallName(call), [&] {
+                switch (call) {
+                    case Call::Enter: c->OnTriggerEnter2D(other); break;
+                    case Call::Stay: c->OnTriggerStay2D(other); break;
+                    case Call::Exit: c->OnTriggerExit2D(other); break;
+                }
+            });
+        };
+        std::size_t from = 0;
+        // With the proxy's record of where the components with trigger entry points stand still good, only those
+        // are looked at, for as long as no call changes the list; then the walk below takes over where the full
+        // walk would stand. (Copied first: a call may register colliders and move the proxies.)
+        if (self && self->callsAt == World::AttachCount() && self->callsSize != comps.size()) RecordCalls(*self);
+        const std::uint8_t callerCount = self ? self->callerCount : Proxy::kNoCallers;
+        if (callerCount != Proxy::kNoCallers && self->callsAt == World::AttachCount() &&
+            self->callsSize == comps.size()) {
+            const std::uint64_t attachAt = self->callsAt;
+            const std::array<std::uint8_t, 6> callers = self->callers;
+            from = comps.size();
+            for (std::uint8_t k = 0; k < callerCount; ++k) {
+                const std::size_t at = callers[k];
+                Component* c = comps[at].get();
+                if (!(World::CallbacksOf(*c) & wanted)) continue;
+                if (leaves != leavesBefore && !usable()) return;
+                called[calledCount++] = c;  // (at most 6)
+                if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
+                const std::size_t before = comps.size();
+                invoke(c);
+                if (comps.size() != before || comps[at].get() != c) {
+                    changed = true;
+                    from = 0;
+                    break;
+                }
+                if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+                    from = at + 1;
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = from; i < comps.size(); ++i) {
             Component* c = comps[i].get();
             if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point
             if (changed && wasCalled(c)) continue;
@@ -835,13 +897,7 @@ struct PhysicsWorld::Impl {
             ++calledCount;
             if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
             const std::size_t before = comps.size();
-            Guarded(*c, CallName(call), [&] {
-                switch (call) {
-                    case Call::Enter: c->OnTriggerEnter2D(other); break;
-                    case Call::Stay: c->OnTriggerStay2D(other); break;
-                    case Call::Exit: c->OnTriggerExit2D(other); break;
-                }
-            });
+            invoke(c);
             if (!changed && (comps.size() != before || i >= comps.size() || comps[i].get() != c)) {
                 changed = true;
                 i = std::size_t(-1);  // from the start again
@@ -867,7 +923,7 @@ struct PhysicsWorld::Impl {
             if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
             // Registered colliders: enabled in active objects. A side none of whose components has the entry
             // point (a board cell's, mostly) is passed over without reading its object.
-            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true);
+            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true, &selfProxy);
         }
     }
 
