@@ -251,6 +251,7 @@ struct PhysicsWorld::Impl {
     std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
     bool stepping = false;
     std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
+    std::uint64_t leavesAtFind = 0;  // `leaves` when this step's contacts were found
     Physics2D::StepStats stats;
 
     // Forgets everything; colliders and bodies of the old epoch count as unregistered.
@@ -906,14 +907,16 @@ struct PhysicsWorld::Impl {
     }
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-    void DeliverPair(std::size_t i, Call call, unsigned ep) {
+    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep) {
         auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
         const std::uint64_t leavesBefore = leaves;
         for (int side = 0; side < 2; ++side) {
             if (!valid()) return;
             Contact& c = contacts[i];
-            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current.
-            if ((side == 0 || leaves != leavesBefore) && (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
+            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
+            // contact was current when the step found it.
+            if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
+                (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
                 c.dead = true;
                 return;
             }
@@ -964,6 +967,7 @@ struct PhysicsWorld::Impl {
             }
         }
         contacts.swap(found);
+        leavesAtFind = leaves;
         stats.staticColliders = int(statics.size());
         stats.movingColliders = int(movings.size());
         stats.contacts = int(contacts.size());
