@@ -649,7 +649,13 @@ struct PhysicsWorld::Impl {
     bool MayTouch(const Proxy& a, const Proxy& b) const {
         if (!a.trigger && !b.trigger) return false;
         if (a.body >= 0 && a.body == b.body) return false;
+        if (Apart(a.box, b.box)) return false;
         return a.shape.Overlaps(b.shape);
+    }
+    // Boxes certainly apart (a NaN proves nothing): shapes that share area have boxes that share area, and a
+    // collider's box is its shape's bounds. Spares the exact test most near colliders that do not touch.
+    static bool Apart(const Bounds2D& a, const Bounds2D& b) {
+        return a.min.x >= b.max.x || b.min.x >= a.max.x || a.min.y >= b.max.y || b.min.y >= a.max.y;
     }
 
     // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
