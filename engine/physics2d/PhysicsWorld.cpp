@@ -763,8 +763,9 @@ struct PhysicsWorld::Impl {
             };
             for (int s : m.nearStatics)
                 if (InGrid(s)) candidate(s, proxies[s]);
+            const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
             for (const LooseBox& l : looseBoxes)
-                if (l.box.Touches(m.box)) candidate(l.slot, proxies[l.slot]);
+                if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
         }
         PairMovings(add);
         found.resize(count);
