@@ -202,6 +202,7 @@ struct PhysicsWorld::Impl {
     // records. It mirrors the proxy's inputs and parent version: Rewatch() copies them after every refresh of the
     // collider and whenever it joins `statics`; a mismatch sends the collider through Refresh, which decides as
     // before.
+    struct ParentPose;
     struct StaticWatch {
         const Transform* t = nullptr;
         const Transform* parent = nullptr;
@@ -213,7 +214,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t parentVersion = 0;
         Vector2 offset{};
         Vector2 sizeValue{};
-        std::uint8_t parentEntry = 0;
+        const ParentPose* parentEntry = nullptr;  // the proxy's `parentEntry`, as an address
         bool trigger = false;
         bool circle = false;
         bool always = false;  // a shape of another kind: always remade
@@ -534,7 +535,7 @@ struct PhysicsWorld::Impl {
         w.sizeValue = in.size;
         w.trigger = in.trigger != 0;
         w.parentVersion = p.parentVersion;
-        w.parentEntry = p.parentEntry;
+        w.parentEntry = &parentPoses[p.parentEntry];
     }
     // The first entry of `statics` from `k` on whose watch does not show it unchanged, or the end. Shown
     // unchanged means that InputsUnchanged would say so too and leave the proxy as it was. A parent entry not yet
@@ -549,7 +550,7 @@ struct PhysicsWorld::Impl {
             const Transform* parent = t.parent();
             if (parent != w.parent) return k;
             if (parent) {
-                const ParentPose& e = parentPoses[w.parentEntry];
+                const ParentPose& e = *w.parentEntry;
                 if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
             }
             if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
