@@ -174,6 +174,13 @@ struct PhysicsWorld::Impl {
         // attach anywhere.
         std::uint64_t callsAt = ~std::uint64_t{0};
         unsigned char calls = 0xFF;
+        // Where in `go`'s list the components with any trigger entry point stand, as of AttachCount `callsAt` and
+        // a list of `callsSize` components: components are only appended (which counts as an attach) or removed
+        // (which shortens the list), so while both hold the list is as it was. kNoCallers: more than fit.
+        static constexpr std::uint8_t kNoCallers = 0xFF;
+        std::uint8_t callerCount = kNoCallers;
+        std::array<std::uint8_t, 6> callers{};
+        std::size_t callsSize = 0;
         // A moving collider's static neighbours: the grid's colliders whose padded box touches `nearBox` (its box
         // padded when they were looked up), good while its box stays inside and the grid is not rebuilt.
         bool nearValid = false;
@@ -189,6 +196,28 @@ struct PhysicsWorld::Impl {
         std::uint32_t parentVersion = 0;  // of the parent entry `parentEntry` when the inputs were last read
         std::uint8_t parentEntry = 0;
         Inputs inputs;
+    };
+    // The static pass's copy of what it compares for one entry of `statics` (at the same index), side by side with
+    // the pointers it reads through, so that the common answer ("nothing changed") is a short scan over these
+    // records. It mirrors the proxy's inputs and parent version: Rewatch() copies them after every refresh of the
+    // collider and whenever it joins `statics`; a mismatch sends the collider through Refresh, which decides as
+    // before.
+    struct ParentPose;
+    struct StaticWatch {
+        const Transform* t = nullptr;
+        const Transform* parent = nullptr;
+        const Collider2D* col = nullptr;
+        const float* size = nullptr;  // the box's size or the circle's radius, inside the collider
+        Vector3 localPosition{};
+        float localRotation = 0;
+        Vector3 localScale{};
+        std::uint32_t parentVersion = 0;
+        Vector2 offset{};
+        Vector2 sizeValue{};
+        const ParentPose* parentEntry = nullptr;  // the proxy's `parentEntry`, as an address
+        bool trigger = false;
+        bool circle = false;
+        bool always = false;  // a shape of another kind: always remade
     };
     struct Body {
         Rigidbody2D* rb = nullptr;
@@ -213,6 +242,7 @@ struct PhysicsWorld::Impl {
     std::vector<Proxy> proxies;
     std::vector<int> freeProxies;
     std::vector<int> statics, movings;
+    std::vector<StaticWatch> watches;  // one per entry of `statics`
     std::vector<int> loose;  // static ones not (or no longer rightly) binned in the static grid
     std::uint32_t gridGen = 0;
     std::vector<Body> bodies;
@@ -222,6 +252,7 @@ struct PhysicsWorld::Impl {
     std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
     bool stepping = false;
     std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
+    std::uint64_t leavesAtFind = 0;  // `leaves` when this step's contacts were found
     Physics2D::StepStats stats;
 
     // Forgets everything; colliders and bodies of the old epoch count as unregistered.
@@ -231,6 +262,7 @@ struct PhysicsWorld::Impl {
         proxies.clear();
         freeProxies.clear();
         statics.clear();
+        watches.clear();
         movings.clear();
         loose.clear();
         bodies.clear();
@@ -265,7 +297,11 @@ struct PhysicsWorld::Impl {
         auto& list = ListOf(p);
         p.listPos = int(list.size());
         list.push_back(slot);
-        if (!p.moving) MakeLoose(slot);
+        if (!p.moving) {
+            watches.emplace_back();
+            Rewatch(p);
+            MakeLoose(slot);
+        }
     }
     void RemoveFromList(int slot) {
         Proxy& p = proxies[slot];
@@ -275,6 +311,10 @@ struct PhysicsWorld::Impl {
         list[p.listPos] = last;
         proxies[last].listPos = p.listPos;
         list.pop_back();
+        if (!p.moving) {
+            watches[p.listPos] = watches.back();
+            watches.pop_back();
+        }
         p.listPos = -1;
         p.gridGen = 0;
         if (p.loosePos >= 0) {
@@ -384,6 +424,7 @@ struct PhysicsWorld::Impl {
         if (m.t != parent || m.key != key || std::memcmp(&m.pose, &pose, sizeof(Pose2D)) != 0 || m.version == 0) {
             if (++lastParentVersion == 0) {  // wrapped: no proxy may keep an old number
                 for (Proxy& p : proxies) p.parentVersion = 0;
+                for (StaticWatch& w : watches) w.parentVersion = 0;
                 for (ParentPose& e : parentPoses) e.version = 0;
                 lastParentVersion = 1;
             }
@@ -476,6 +517,54 @@ struct PhysicsWorld::Impl {
     std::uint32_t parentVersionRead = 0;  // ReadInputs' parent entry, for Refresh
     std::uint8_t parentEntryRead = 0;
 
+    void Rewatch(const Proxy& p) {
+        StaticWatch& w = watches[p.listPos];
+        const Inputs& in = p.inputs;
+        w.t = p.transform;
+        w.col = p.col;
+        w.circle = p.kind == Kind::Circle;
+        w.always = p.kind == Kind::Other;
+        w.size = p.kind == Kind::Box      ? &static_cast<const BoxCollider2D*>(p.col)->size.x
+                 : p.kind == Kind::Circle ? &static_cast<const CircleCollider2D*>(p.col)->radius
+                                          : nullptr;
+        w.parent = in.parent;
+        w.localPosition = in.localPosition;
+        w.localRotation = in.localRotation;
+        w.localScale = in.localScale;
+        w.offset = in.offset;
+        w.sizeValue = in.size;
+        w.trigger = in.trigger != 0;
+        w.parentVersion = p.parentVersion;
+        w.parentEntry = &parentPoses[p.parentEntry];
+    }
+    // The first entry of `statics` from `k` on whose watch does not show it unchanged, or the end. Shown
+    // unchanged means that InputsUnchanged would say so too and leave the proxy as it was. A parent entry not yet
+    // looked up in this sync ends the scan there as well: Refresh looks it up.
+    std::size_t NextToRefresh(std::size_t k) const {
+        const std::uint32_t sync = syncCount;
+        const std::size_t n = watches.size();
+        for (; k < n; ++k) {
+            const StaticWatch& w = watches[k];
+            if (w.always) return k;
+            const Transform& t = *w.t;
+            const Transform* parent = t.parent();
+            if (parent != w.parent) return k;
+            if (parent) {
+                const ParentPose& e = *w.parentEntry;
+                if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
+            }
+            if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
+            if (!SameBytes(t.localRotationZ, w.localRotation)) return k;
+            if (std::memcmp(&t.localScale, &w.localScale, sizeof(Vector3)) != 0) return k;
+            const Collider2D& c = *w.col;
+            if (std::memcmp(&c.offset, &w.offset, sizeof(Vector2)) != 0) return k;
+            if (c.isTrigger != w.trigger) return k;
+            if (w.circle ? !SameBytes(*w.size, w.sizeValue.x) : std::memcmp(w.size, &w.sizeValue, sizeof(Vector2)) != 0)
+                return k;
+        }
+        return n;
+    }
+
     // A binned static collider whose box left its padded box is made loose. Box and padded box change only when
     // the shape is remade or the grid rebuilt, so only those are looked at, and all of them after a rebuild.
     bool checkAllPadding = false;
@@ -483,9 +572,12 @@ struct PhysicsWorld::Impl {
         std::vector<int> moved;
         const bool all = checkAllPadding;
         checkAllPadding = false;
-        for (const int slot : statics) {
+        for (std::size_t k = 0; k < statics.size(); ++k) {
+            if (!all && (k = NextToRefresh(k)) == statics.size()) break;
+            const int slot = statics[k];
             Proxy& p = proxies[slot];
             const Refreshed r = Refresh(p);
+            Rewatch(p);
             if (r == kChainChanged) moved.push_back(slot);
             if ((r != kUnchanged || all) && p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
         }
@@ -558,7 +650,13 @@ struct PhysicsWorld::Impl {
     bool MayTouch(const Proxy& a, const Proxy& b) const {
         if (!a.trigger && !b.trigger) return false;
         if (a.body >= 0 && a.body == b.body) return false;
+        if (Apart(a.box, b.box)) return false;
         return a.shape.Overlaps(b.shape);
+    }
+    // Boxes certainly apart (a NaN proves nothing): shapes that share area have boxes that share area, and a
+    // collider's box is its shape's bounds. Spares the exact test most near colliders that do not touch.
+    static bool Apart(const Bounds2D& a, const Bounds2D& b) {
+        return a.min.x >= b.max.x || b.min.x >= a.max.x || a.min.y >= b.max.y || b.min.y >= a.max.y;
     }
 
     // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
@@ -572,7 +670,7 @@ struct PhysicsWorld::Impl {
 
     // Every static collider that can touch the moving one while its box stays inside nearBox is in the list: a
     // static collider stays in the grid only while its box stays in its padded box, which the list was made by.
-    void FindNearStatics(Proxy& m) {
+    [[gnu::noinline]] void FindNearStatics(Proxy& m) {  // (rare: kept out of the candidate loop)
         m.nearValid = true;
         m.nearGen = gridGen;
         m.nearBox = m.box.Expanded(kNearMargin);
@@ -637,9 +735,10 @@ struct PhysicsWorld::Impl {
     // Fills `found` with this step's contacts in (low id, high id) order.
     void FindContacts(std::vector<Contact>& found) {
         found.clear();
+        std::size_t count = 0;
         looseBoxes.clear();
         for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
-        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) {
+        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
             Contact c;
             const bool aLow = a.id < b.id;
             c.idLo = aLow ? a.id : b.id;
@@ -649,7 +748,9 @@ struct PhysicsWorld::Impl {
             c.serLo = proxies[c.slotLo].serial;
             c.serHi = proxies[c.slotHi].serial;
             c.fresh = true;
-            found.push_back(c);
+            // (Written in place rather than pushed: the append stays in the loop whatever the inliner decides.)
+            if (count == found.size()) found.resize(2 * count + 16);
+            found[count++] = c;
         };
         for (int ms : movings) {
             Proxy& m = proxies[ms];
@@ -657,17 +758,42 @@ struct PhysicsWorld::Impl {
             if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
             // The static neighbours still in the grid, then the loose ones from their side-by-side copies (the
             // two never share a collider, and `loose` holds each once).
-            auto candidate = [&](int s, Proxy& q) {
+            auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
             };
             for (int s : m.nearStatics)
                 if (InGrid(s)) candidate(s, proxies[s]);
+            const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
             for (const LooseBox& l : looseBoxes)
-                if (l.box.Touches(m.box)) candidate(l.slot, proxies[l.slot]);
+                if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
         }
         PairMovings(add);
-        std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+        found.resize(count);
+        SortContacts(found);
+    }
+
+    // While every id seen so far fits in 32 bits (ids count up from 1), a contact's (idLo, idHi) order is that of
+    // one 64-bit number: the contacts are sorted through small (number, place) records and then gathered.
+    std::uint64_t maxId = 0;
+    struct SortKey {
+        std::uint64_t key;
+        std::uint32_t at;
+    };
+    std::vector<SortKey> sortKeys;
+    std::vector<Contact> sortedBuffer;
+    void SortContacts(std::vector<Contact>& found) {
+        if (maxId >> 32) {
+            std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+            return;
+        }
+        sortKeys.clear();
+        for (std::size_t i = 0; i < found.size(); ++i)
+            sortKeys.push_back({found[i].idLo << 32 | found[i].idHi, std::uint32_t(i)});
+        std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
+        sortedBuffer.clear();
+        for (const SortKey& k : sortKeys) sortedBuffer.push_back(found[k.at]);
+        found.swap(sortedBuffer);
     }
 
     void CountContact(const Contact& c, int delta) {
@@ -678,16 +804,27 @@ struct PhysicsWorld::Impl {
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
     // conditions unregisters a collider, so they are read again only after a call that did so. A call that
     // adds or removes components of the object sends the walk back over the list, past those already called.
-    unsigned CallsOf(Proxy& p) const {
-        const std::uint64_t now = World::AttachCount();
-        if (p.callsAt != now) {
-            unsigned calls = 0;
-            for (const auto& c : p.go->components()) calls |= World::CallbacksOf(*c);
-            p.calls = static_cast<unsigned char>(calls);
-            p.callsAt = now;
+    static void RecordCalls(Proxy& p) {
+        const auto& comps = p.go->components();
+        unsigned calls = 0;
+        p.callerCount = 0;
+        for (std::size_t i = 0; i < comps.size(); ++i) {
+            const unsigned bits = World::CallbacksOf(*comps[i]) & kTriggerCalls;
+            if (!bits) continue;
+            calls |= bits;
+            if (p.callerCount == Proxy::kNoCallers) continue;
+            if (p.callerCount == p.callers.size() || i > 0xFF) p.callerCount = Proxy::kNoCallers;
+            else p.callers[p.callerCount++] = static_cast<std::uint8_t>(i);
         }
+        p.calls = static_cast<unsigned char>(calls);
+        p.callsAt = World::AttachCount();
+        p.callsSize = comps.size();
+    }
+    unsigned CallsOf(Proxy& p) const {
+        if (p.callsAt != World::AttachCount()) RecordCalls(p);
         return p.calls;
     }
+    static constexpr unsigned kTriggerCalls = World::kTriggerEnter | World::kTriggerStay | World::kTriggerExit;
     static unsigned WantedBit(Call call) {
         return call == Call::Enter ? World::kTriggerEnter : call == Call::Stay ? World::kTriggerStay : World::kTriggerExit;
     }
@@ -704,7 +841,7 @@ struct PhysicsWorld::Impl {
     }
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
-                                     bool knownValid) {
+                                     bool knownValid, Proxy* self = nullptr) {
         auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
         if (!knownValid && !usable()) return;
         const std::uint64_t leavesBefore = leaves;
@@ -719,7 +856,47 @@ struct PhysicsWorld::Impl {
         };
         bool changed = false;
         const unsigned wanted = WantedBit(call);
-        for (std::size_t i = 0; i < comps.size(); ++i) {
+        auto invoke = [&](Component* c) {
+            Guarded(*c, CallName(call), [&] {
+                switch (call) {
+                    case Call::Enter: c->OnTriggerEnter2D(other); break;
+                    case Call::Stay: c->OnTriggerStay2D(other); break;
+                    case Call::Exit: c->OnTriggerExit2D(other); break;
+                }
+            });
+        };
+        std::size_t from = 0;
+        // With the proxy's record of where the components with trigger entry points stand still good, only those
+        // are looked at, for as long as no call changes the list; then the walk below takes over where the full
+        // walk would stand. (Copied first: a call may register colliders and move the proxies.)
+        if (self && self->callsAt == World::AttachCount() && self->callsSize != comps.size()) RecordCalls(*self);
+        const std::uint8_t callerCount = self ? self->callerCount : Proxy::kNoCallers;
+        if (callerCount != Proxy::kNoCallers && self->callsAt == World::AttachCount() &&
+            self->callsSize == comps.size()) {
+            const std::uint64_t attachAt = self->callsAt;
+            const std::array<std::uint8_t, 6> callers = self->callers;
+            from = comps.size();
+            for (std::uint8_t k = 0; k < callerCount; ++k) {
+                const std::size_t at = callers[k];
+                Component* c = comps[at].get();
+                if (!(World::CallbacksOf(*c) & wanted)) continue;
+                if (leaves != leavesBefore && !usable()) return;
+                called[calledCount++] = c;  // (at most 6)
+                if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
+                const std::size_t before = comps.size();
+                invoke(c);
+                if (comps.size() != before || comps[at].get() != c) {
+                    changed = true;
+                    from = 0;
+                    break;
+                }
+                if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+                    from = at + 1;
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = from; i < comps.size(); ++i) {
             Component* c = comps[i].get();
             if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point
             if (changed && wasCalled(c)) continue;
@@ -729,13 +906,7 @@ struct PhysicsWorld::Impl {
             ++calledCount;
             if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
             const std::size_t before = comps.size();
-            Guarded(*c, CallName(call), [&] {
-                switch (call) {
-                    case Call::Enter: c->OnTriggerEnter2D(other); break;
-                    case Call::Stay: c->OnTriggerStay2D(other); break;
-                    case Call::Exit: c->OnTriggerExit2D(other); break;
-                }
-            });
+            invoke(c);
             if (!changed && (comps.size() != before || i >= comps.size() || comps[i].get() != c)) {
                 changed = true;
                 i = std::size_t(-1);  // from the start again
@@ -744,14 +915,16 @@ struct PhysicsWorld::Impl {
     }
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-    void DeliverPair(std::size_t i, Call call, unsigned ep) {
+    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep) {
         auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
         const std::uint64_t leavesBefore = leaves;
         for (int side = 0; side < 2; ++side) {
             if (!valid()) return;
             Contact& c = contacts[i];
-            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current.
-            if ((side == 0 || leaves != leavesBefore) && (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
+            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
+            // contact was current when the step found it.
+            if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
+                (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
                 c.dead = true;
                 return;
             }
@@ -761,7 +934,7 @@ struct PhysicsWorld::Impl {
             if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
             // Registered colliders: enabled in active objects. A side none of whose components has the entry
             // point (a board cell's, mostly) is passed over without reading its object.
-            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true);
+            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true, &selfProxy);
         }
     }
 
@@ -802,6 +975,7 @@ struct PhysicsWorld::Impl {
             }
         }
         contacts.swap(found);
+        leavesAtFind = leaves;
         stats.staticColliders = int(statics.size());
         stats.movingColliders = int(movings.size());
         stats.contacts = int(contacts.size());
@@ -903,6 +1077,7 @@ void PhysicsWorld::Register(Collider2D& c) {
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
+    w.maxId = std::max(w.maxId, p.id);
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;

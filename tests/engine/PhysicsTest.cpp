@@ -387,6 +387,71 @@ TEST(PhysicsContacts, StaticCollidersSeeEveryChangeOfWhatMakesThem) {
     }
 }
 
+// The static pass compares each collider with a copy kept at its place in the list of static colliders: that
+// copy must follow the collider when others leave the list (a swap) or it leaves and comes back.
+TEST(PhysicsContacts, StaticCollidersKeepTheirOwnCopiesWhenOthersComeAndGo) {
+    PhysicsFixture f;
+    std::vector<GameObject*> cells;
+    for (int k = 0; k < 6; ++k) cells.push_back(&f.Box("cell" + std::to_string(k), {float(k), 10}));
+    GameObject& round = CreateGameObject("round");
+    round.transform().localPosition = {20, 0};
+    auto& circle = round.AddComponent<CircleCollider2D>();
+    circle.radius = 0.5f;
+    circle.isTrigger = true;
+    round.AddComponent<Recorder>();
+    f.Troop("troop", {0, 0});
+    f.Step();
+    cells[1]->SetActive(false);  // the last static one takes its place in the list
+    f.Step();
+    round.transform().localPosition = {0, 0};
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"round Enter troop", "troop Enter round"}));
+    circle.radius = 0.01f;
+    round.transform().localPosition = {0.6f, 0};  // out of reach unless its radius grows again
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"round Exit troop", "troop Exit round"}));
+    circle.radius = 0.5f;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"round Enter troop", "troop Enter round"}));
+
+    // A cell made moving and static again, and one that comes back, are still followed.
+    auto& body = cells[4]->AddComponent<Rigidbody2D>();
+    body.bodyType = RigidbodyType2D::Kinematic;
+    f.Step();
+    DestroyImmediate(body);
+    cells[1]->SetActive(true);
+    f.Step();
+    cells[4]->transform().localPosition = {0, 0.3f};
+    cells[1]->transform().localPosition = {0, -0.3f};
+    round.transform().localPosition = {20, 0};
+    TakeJournal();
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell1 Enter troop", "troop Enter cell1", "cell4 Enter troop",
+                                                       "troop Enter cell4", "round Exit troop", "troop Exit round"}));
+}
+
+// Delivery keeps where an object's listeners stand in its list of components: a listener removed or added
+// between steps must be seen at the next one.
+TEST(PhysicsContacts, ListenersRemovedOrAddedBetweenStepsAreSeen) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0});
+    GameObject& troop = f.Troop("troop", {0, 0});
+    auto& second = troop.AddComponent<Recorder>();
+    int secondCalls = 0;
+    second.react = [&](const char*, Collider2D&) { ++secondCalls; };
+    f.Step(2);
+    EXPECT_EQ(secondCalls, 2);
+    DestroyImmediate(*troop.GetComponents<Recorder>()[0]);  // the second one moves down the list
+    TakeJournal();
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Stay troop", "troop Stay cell"}));
+    EXPECT_EQ(secondCalls, 3);
+    troop.AddComponent<Recorder>();
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Stay troop", "troop Stay cell", "troop Stay cell"}));
+    EXPECT_EQ(secondCalls, 4);
+}
+
 // One of many parents moves at each step: the pose of every parent is worked out anew, whichever cache entry
 // held it before.
 TEST(PhysicsContacts, ManyMovingParentsCarryTheirCells) {
