@@ -21,13 +21,23 @@ void Transform::MarkTreeChanged() {
     t->treeStamp_ = ++lastTreeStamp;
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+namespace {
+// Inlined where a root's pose is read, so the common parent that is a root costs no further call.
+inline WorldPose PoseOf(const Transform& t) {
+    return t.parent() ? t.worldPose() : WorldPose{t.localPosition, t.localRotationZ, t.localScale};
+}
+}  // namespace
+
+WorldPose Transform::worldPose() const {
+    if (!parent_) return {localPosition, localRotationZ, localScale};
+    return PoseOf(*parent_).Then(localPosition, localRotationZ, localScale);
+}
+
+Vector3 Transform::PositionUnderParent() const { return PoseOf(*parent_).Apply(localPosition); }
 
 void Transform::SetPosition(const Vector3& world) {
     localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
-
-float Transform::rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
 
 void Transform::SetRotationZ(float worldDegrees) {
     localRotationZ = parent_ ? worldDegrees - parent_->rotationZ() : worldDegrees;
@@ -37,17 +47,13 @@ Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-    const Vector3 s = lossyScale();
-    const Vector2 r = math::Rotate({local.x * s.x, local.y * s.y}, rotationZ());
-    const Vector3 p = position();
-    return {p.x + r.x, p.y + r.y, p.z + local.z * s.z};
-}
+Vector3 Transform::TransformPoint(const Vector3& local) const { return PoseOf(*this).Apply(local); }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    const Vector3 p = position();
-    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -rotationZ());
-    const Vector3 s = lossyScale();
+    const WorldPose pose = PoseOf(*this);
+    const Vector3& p = pose.position;
+    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
+    const Vector3& s = pose.scale;
     auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
     return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
 }
