@@ -20,7 +20,10 @@ struct State {
     int batchDepth = 0;
     std::vector<Component*> pendingCreation;  // attached inside a batch, not yet awoken
     std::vector<Component*> startQueue;
-    std::vector<Component*> live;  // every awoken component, in creation order
+    // Every awoken component, in creation order; a destroyed one leaves a null in its slot (so the memory freed
+    // at the end of the frame is never reached through the list) until the list is compacted.
+    std::vector<Component*> live;
+    std::size_t liveHoles = 0;
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
     struct Timed {
@@ -76,14 +79,39 @@ struct ComponentAccess {
     static bool& started(Component& c) { return c.started_; }
     static bool& destroying(Component& c) { return c.destroying_; }
     static unsigned char& callbacks(Component& c) { return c.callbacks_; }
+    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
+    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
 };
+
+namespace {
+void AddLive(Component& c) {
+    ComponentAccess::liveSlot(c) = static_cast<std::uint32_t>(S().live.size());
+    S().live.push_back(&c);
+}
+// Called as a component dies.
+void RemoveLive(Component& c) {
+    std::uint32_t& slot = ComponentAccess::liveSlot(c);
+    if (slot == ComponentAccess::kNoSlot) return;
+    S().live[slot] = nullptr;
+    slot = ComponentAccess::kNoSlot;
+    ++S().liveHoles;
+}
+// Drops the holes once they make up half the list.
+void CompactLive() {
+    State& s = S();
+    if (s.liveHoles * 2 < s.live.size()) return;
+    std::erase(s.live, nullptr);
+    for (std::size_t i = 0; i < s.live.size(); ++i) ComponentAccess::liveSlot(*s.live[i]) = static_cast<std::uint32_t>(i);
+    s.liveHoles = 0;
+}
+}  // namespace
 
 namespace {
 void AwakeAndEnable(Component& c) {
     if (!Alive(&c) || !c.gameObject().activeInHierarchy()) return;
     if (!ComponentAccess::awoken(c)) {
         ComponentAccess::awoken(c) = true;
-        S().live.push_back(&c);
+        AddLive(c);
         const unsigned mask = MaskOf(c);
         ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
         if (mask & World::kUpdate) S().updates.push_back(&c);
@@ -169,7 +197,7 @@ void World::DrawGizmos() {
     auto& live = S().live;
     for (std::size_t i = 0; i < live.size(); ++i) {
         Component* c = live[i];
-        if (Alive(c) && c->isActiveAndEnabled()) Guarded(*c, "OnDrawGizmos", [&] { c->OnDrawGizmos(); });
+        if (c && Alive(c) && c->isActiveAndEnabled()) Guarded(*c, "OnDrawGizmos", [&] { c->OnDrawGizmos(); });
     }
 }
 
@@ -212,6 +240,7 @@ void World::DestroyNow(Component& c) {
     }
     TearDownComponent(c);
     c.MarkDestroyed();
+    RemoveLive(c);
     S().liveDirty = true;
     GameObject& go = c.gameObject();
     go.transform().MarkTreeChanged();
@@ -241,22 +270,54 @@ void World::DestroyNow(GameObject& go) {
         for (const auto& c : g->components()) TearDownComponent(*c);
     go.transform().DetachFromParent();
     for (GameObject* g : subtree) {
-        for (const auto& c : g->components()) c->MarkDestroyed();
+        for (const auto& c : g->components()) {
+            c->MarkDestroyed();
+            RemoveLive(*c);
+        }
         g->MarkDestroyed();
     }
     S().liveDirty = true;
+    // Out of their scenes in one pass per scene (each scene keeps its order), then into the grave in subtree
+    // order, parents first: the grave frees them in reverse.
+    std::vector<std::unique_ptr<GameObject>> taken(subtree.size());
+    std::vector<Scene*> scenesDone;
     for (GameObject* g : subtree) {
         Scene* scene = g->scene();
-        if (!scene) continue;
-        auto& objs = scene->objects_;
-        for (auto it = objs.begin(); it != objs.end(); ++it) {
-            if (it->get() == g) {
-                Bury(std::move(*it));
-                objs.erase(it);
+        if (!scene || std::find(scenesDone.begin(), scenesDone.end(), scene) != scenesDone.end()) continue;
+        scenesDone.push_back(scene);
+        TakeFromScene(*scene, subtree, taken);
+    }
+    for (auto& up : taken)
+        if (up) Bury(std::move(up));
+}
+
+void World::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
+                          std::vector<std::unique_ptr<GameObject>>& taken) {
+    auto& objs = scene.objects_;
+    // Where the subtree's members stand in the scene, searched from the back, where the newest objects are.
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // index in the scene, index in the subtree
+    for (std::size_t j = 0; j < subtree.size(); ++j) {
+        if (subtree[j]->scene() != &scene) continue;
+        for (std::size_t i = objs.size(); i-- > 0;) {
+            if (objs[i].get() == subtree[j]) {
+                at.emplace_back(i, j);
                 break;
             }
         }
     }
+    if (at.empty()) return;
+    std::sort(at.begin(), at.end());
+    // One pass from the first of them closes the gaps.
+    std::size_t out = at.front().first, next = 0;
+    for (std::size_t in = out; in < objs.size(); ++in) {
+        if (next < at.size() && at[next].first == in) {
+            taken[at[next++].second] = std::move(objs[in]);
+            continue;
+        }
+        if (in != out) objs[out] = std::move(objs[in]);
+        ++out;
+    }
+    objs.resize(out);
 }
 
 void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }
@@ -282,8 +343,9 @@ void World::RunDeferredDestruction() {
     }
     for (auto& t : later) s.destroyObjects.push_back(t);
     if (s.liveDirty) {
-        for (auto* list : {&s.live, &s.updates, &s.fixedUpdates, &s.lateUpdates})
+        for (auto* list : {&s.updates, &s.fixedUpdates, &s.lateUpdates})
             std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
+        CompactLive();
         std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
         s.liveDirty = false;
     }
@@ -299,13 +361,17 @@ void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().mas
 
 
 std::size_t World::LiveComponentCount() {
-    return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));
+    return static_cast<std::size_t>(
+        std::count_if(S().live.begin(), S().live.end(), [](const Component* c) { return c && Alive(c); }));
 }
 
 void World::Reset() {
     S().pendingCreation.clear();
     S().startQueue.clear();
+    for (Component* c : S().live)
+        if (c) ComponentAccess::liveSlot(*c) = ComponentAccess::kNoSlot;
     S().live.clear();
+    S().liveHoles = 0;
     S().updates.clear();
     S().fixedUpdates.clear();
     S().lateUpdates.clear();
