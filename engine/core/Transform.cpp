@@ -22,21 +22,39 @@ void Transform::MarkTreeChanged() {
 }
 
 namespace {
-// Inlined where a root's pose is read, so the common parent that is a root costs no further call.
-inline WorldPose PoseOf(const Transform& t) {
-    return t.parent() ? t.worldPose() : WorldPose{t.localPosition, t.localRotationZ, t.localScale};
+WorldPose OwnPose(const Transform& t) { return {t.localPosition, t.localRotationZ, t.localScale}; }
+
+// A world point in the local space of a transform with this pose.
+Vector3 Unapply(const WorldPose& pose, const Vector3& world) {
+    const Vector3& p = pose.position;
+    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
+    const Vector3& s = pose.scale;
+    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
 }
 }  // namespace
 
+// The common parent is a root: its pose is its local values, read in place (the paths are kept apart so the
+// compiler keeps that pose in registers).
 WorldPose Transform::worldPose() const {
-    if (!parent_) return {localPosition, localRotationZ, localScale};
-    return PoseOf(*parent_).Then(localPosition, localRotationZ, localScale);
+    if (!parent_) return OwnPose(*this);
+    if (!parent_->parent_) return OwnPose(*parent_).Then(localPosition, localRotationZ, localScale);
+    return parent_->worldPose().Then(localPosition, localRotationZ, localScale);
 }
 
-Vector3 Transform::PositionUnderParent() const { return PoseOf(*parent_).Apply(localPosition); }
+Vector3 Transform::PositionUnderParent() const {
+    const Transform& p = *parent_;
+    return (p.parent_ ? p.worldPose() : OwnPose(p)).Apply(localPosition);
+}
 
 void Transform::SetPosition(const Vector3& world) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+    if (!parent_) {
+        localPosition = world;
+    } else if (!parent_->parent_) {
+        localPosition = Unapply(OwnPose(*parent_), world);
+    } else {
+        localPosition = Unapply(parent_->worldPose(), world);
+    }
 }
 
 void Transform::SetRotationZ(float worldDegrees) {
@@ -47,16 +65,9 @@ Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& local) const { return PoseOf(*this).Apply(local); }
+Vector3 Transform::TransformPoint(const Vector3& local) const { return worldPose().Apply(local); }
 
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    const WorldPose pose = PoseOf(*this);
-    const Vector3& p = pose.position;
-    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
-    const Vector3& s = pose.scale;
-    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
-    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
-}
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const { return Unapply(worldPose(), world); }
 
 Vector2 Transform::up() const { return math::Rotate({0, 1}, rotationZ()); }
 Vector2 Transform::right() const { return math::Rotate({1, 0}, rotationZ()); }
