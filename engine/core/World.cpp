@@ -26,6 +26,8 @@ struct State {
     std::size_t liveHoles = 0;
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
+    // masks looked up by the type's type_info object, quicker than by its name; cleared when a mask is set
+    std::unordered_map<const std::type_info*, unsigned> masksSeen;
     struct Timed {
         GameObject* go;
         LifeToken life;
@@ -36,13 +38,16 @@ struct State {
     std::vector<std::unique_ptr<GameObject>> graveObjects;
     std::vector<std::unique_ptr<Component>> graveComponents;
     bool liveDirty = false;
+    std::uint64_t resets = 0;
 };
-State& S() {
-    static State s = [] {
-        State fresh;
-        fresh.masks[std::type_index(typeid(Transform))] = 0;  // built in, never registered: it overrides none
-        return fresh;
-    }();
+[[gnu::noinline]] State FreshState() {
+    State fresh;
+    fresh.masks[std::type_index(typeid(Transform))] = 0;  // built in, never registered: it overrides none
+    return fresh;
+}
+// Small enough to inline into the per-frame passes; the first call builds the state.
+inline State& S() {
+    static State s = FreshState();
     return s;
 }
 
@@ -56,19 +61,28 @@ void QueueStart(Component& c) {
 void AwakeAndEnable(Component& c);
 
 unsigned MaskOf(const Component& c) {
-    auto it = S().masks.find(std::type_index(typeid(c)));
-    return it == S().masks.end() ? World::kAll : it->second;
+    State& s = S();
+    const std::type_info& type = typeid(c);
+    if (auto seen = s.masksSeen.find(&type); seen != s.masksSeen.end()) return seen->second;
+    auto it = s.masks.find(std::type_index(type));
+    const unsigned mask = it == s.masks.end() ? World::kAll : it->second;
+    s.masksSeen.emplace(&type, mask);
+    return mask;
 }
 
 template <class Fn>
 void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
-    // (their Start comes first, next frame), and dead ones are skipped.
+    // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
+    // during a pass; it ends the pass.
     const std::size_t n = live.size();
-    for (std::size_t i = 0; i < n && i < live.size(); ++i) {
+    const std::uint64_t& resets = S().resets;
+    const std::uint64_t pass = resets;
+    for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
         if (!Alive(c) || !c->HasStarted() || !c->isActiveAndEnabled()) continue;
         fn(*c);
+        if (resets != pass) break;
     }
 }
 }  // namespace
@@ -114,9 +128,10 @@ void AwakeAndEnable(Component& c) {
         AddLive(c);
         const unsigned mask = MaskOf(c);
         ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
-        if (mask & World::kUpdate) S().updates.push_back(&c);
-        if (mask & World::kFixedUpdate) S().fixedUpdates.push_back(&c);
-        if (mask & World::kLateUpdate) S().lateUpdates.push_back(&c);
+        State& s = S();
+        if (mask & World::kUpdate) s.updates.push_back(&c);
+        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(&c);
+        if (mask & World::kLateUpdate) s.lateUpdates.push_back(&c);
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -150,7 +165,7 @@ void World::ActivationChanged(GameObject& go, bool nowActive) {
         Component& c = *up;
         if (!Alive(&c)) continue;
         if (nowActive) {
-            if (S().batchDepth > 0 && !ComponentAccess::awoken(c)) continue;  // the batch will awaken it
+            if (!ComponentAccess::awoken(c) && S().batchDepth > 0) continue;  // the batch will awaken it
             AwakeAndEnable(c);
         } else if (ComponentAccess::awoken(c)) {
             if (c.enabled()) Guarded(c, "OnDisable", [&] { c.OnDisable(); });
@@ -357,7 +372,10 @@ void World::RunDeferredDestruction() {
     s.graveObjects.clear();
 }
 
-void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
+void World::SetCallbackMask(const std::type_info& type, unsigned mask) {
+    S().masks[std::type_index(type)] = mask;
+    S().masksSeen.clear();
+}
 
 
 std::size_t World::LiveComponentCount() {
@@ -366,6 +384,7 @@ std::size_t World::LiveComponentCount() {
 }
 
 void World::Reset() {
+    ++S().resets;
     S().pendingCreation.clear();
     S().startQueue.clear();
     for (Component* c : S().live)
