@@ -44,8 +44,11 @@ WorldPose Transform::worldPose() const {
 
 Vector3 Transform::PositionUnderParent() const {
     const Transform& p = *parent_;
-    return (p.parent_ ? p.worldPose() : OwnPose(p)).Apply(localPosition);
+    if (p.parent_) return PositionUnderChain();
+    return OwnPose(p).Apply(localPosition);
 }
+
+Vector3 Transform::PositionUnderChain() const { return parent_->worldPose().Apply(localPosition); }
 
 void Transform::SetPosition(const Vector3& world) {
     if (!parent_) {
@@ -53,9 +56,11 @@ void Transform::SetPosition(const Vector3& world) {
     } else if (!parent_->parent_) {
         localPosition = Unapply(OwnPose(*parent_), world);
     } else {
-        localPosition = Unapply(parent_->worldPose(), world);
+        SetPositionUnderChain(world);
     }
 }
+
+void Transform::SetPositionUnderChain(const Vector3& world) { localPosition = Unapply(parent_->worldPose(), world); }
 
 void Transform::SetRotationZ(float worldDegrees) {
     localRotationZ = parent_ ? worldDegrees - parent_->rotationZ() : worldDegrees;

@@ -74,7 +74,10 @@ private:
     friend class GameObject;
     friend class World;
     void DetachFromParent();
+    // The world position and its setter with a parent, the deeper chains kept out of line.
     Vector3 PositionUnderParent() const;
+    [[gnu::noinline]] Vector3 PositionUnderChain() const;
+    [[gnu::noinline]] void SetPositionUnderChain(const Vector3& world);
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::uint64_t treeStamp_;
