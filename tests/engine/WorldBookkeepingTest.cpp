@@ -143,3 +143,87 @@ TEST(WorldBookkeeping, WorldPoseFollowsDirectWritesAnywhereUpTheChain) {
     EXPECT_FLOAT_EQ(pose.rotationZ, c.transform().rotationZ());
     EXPECT_TRUE(near(pose.scale, c.transform().lossyScale()));
 }
+
+#include <memory>
+
+#include "engine/core/Systems.h"
+#include "engine/routines/Routine.h"
+
+namespace {
+std::vector<std::string> steps;
+
+class Host : public Component {};
+
+Routine Ticker(std::string name, int times) {
+    for (int i = 0; i < times; ++i) {
+        steps.push_back(name + std::to_string(i));
+        co_await nullptr;
+    }
+}
+
+bool go = false;
+Routine Waiter() {
+    steps.push_back("new");
+    co_await WaitUntil{[] { return go; }};
+    steps.push_back("new-after");
+}
+
+// Starts a new routine from inside the pass and makes its wait come true, and stops one further down the list.
+Routine Spawner(Host* host, RoutineHandle* victim) {
+    co_await nullptr;
+    steps.push_back("spawner");
+    host->StartCoroutine(Waiter());
+    go = true;
+    host->StopCoroutine(*victim);
+}
+}  // namespace
+
+// A pass over routines resumes those there were when it began: one started meanwhile runs to its first wait at
+// once and then waits for the next pass, even when that wait comes true at once; one stopped meanwhile does not
+// run again.
+TEST(WorldBookkeeping, RoutinePassSeesTheRoutinesItBeganWith) {
+    FrameDriver driver;
+    auto& host = CreateGameObject("host").AddComponent<Host>();
+    RoutineHandle victim;
+    steps.clear();
+    go = false;
+    host.StartCoroutine(Spawner(&host, &victim));
+    victim = host.StartCoroutine(Ticker("victim", 5));
+    EXPECT_EQ(steps, (std::vector<std::string>{"victim0"}));
+    driver.Step();
+    EXPECT_EQ(steps, (std::vector<std::string>{"victim0", "spawner", "new"}));
+    EXPECT_FALSE(victim.IsRunning());
+    driver.Step();
+    EXPECT_EQ(steps, (std::vector<std::string>{"victim0", "spawner", "new", "new-after"}));
+}
+
+namespace {
+std::vector<std::string> calls;
+struct LateSystem final : EngineSystem {
+    LateSystem() : EngineSystem(1000) {}
+    void BeginFrame() override { calls.push_back("late"); }
+};
+struct MakerSystem final : EngineSystem {
+    MakerSystem() : EngineSystem(-1000) {}
+    void BeginFrame() override {
+        calls.push_back("maker");
+        if (!made) made = std::make_unique<LateSystem>();
+    }
+    std::unique_ptr<LateSystem> made;
+};
+}  // namespace
+
+// A system that comes during a phase takes part from the next phase on.
+TEST(WorldBookkeeping, SystemMadeDuringAPhaseJoinsTheNextOne) {
+    FrameDriver driver;
+    calls.clear();
+    {
+        MakerSystem maker;
+        driver.Step();
+        EXPECT_EQ(calls, (std::vector<std::string>{"maker"}));
+        driver.Step();
+        EXPECT_EQ(calls, (std::vector<std::string>{"maker", "maker", "late"}));
+    }
+    driver.Step();
+    EXPECT_EQ(calls.size(), 3u) << "both gone with their owner";
+}
