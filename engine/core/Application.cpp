@@ -18,8 +18,9 @@ namespace {
 // Replaced, never changed in place, when a system comes or goes: a phase under way keeps walking the list it
 // began with.
 using SystemList = std::shared_ptr<const std::vector<EngineSystem*>>;
-SystemList& systems() {
-    static SystemList v = std::make_shared<const std::vector<EngineSystem*>>();
+[[gnu::noinline]] SystemList NoSystems() { return std::make_shared<const std::vector<EngineSystem*>>(); }
+inline SystemList& systems() {
+    static SystemList v = NoSystems();
     return v;
 }
 double accumulator = 0;
