@@ -1,6 +1,7 @@
 #include "engine/core/Application.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Guard.h"
@@ -14,45 +15,40 @@
 
 namespace engine {
 namespace {
-std::vector<EngineSystem*>& systems() {
-    static std::vector<EngineSystem*> v;
+// Replaced, never changed in place, when a system comes or goes: a phase under way keeps walking the list it
+// began with.
+using SystemList = std::shared_ptr<const std::vector<EngineSystem*>>;
+[[gnu::noinline]] SystemList NoSystems() { return std::make_shared<const std::vector<EngineSystem*>>(); }
+inline SystemList& systems() {
+    static SystemList v = NoSystems();
     return v;
 }
 double accumulator = 0;
 
-// The systems as they stand when a phase starts (one may come or go during it), copied onto the stack.
+// The systems as they stand when a phase starts (one may come or go during it).
 class SystemsSnapshot {
 public:
-    SystemsSnapshot() {
-        const auto& v = systems();
-        if (v.size() <= kInline) {
-            std::copy(v.begin(), v.end(), inline_);
-            data_ = inline_;
-        } else {
-            more_ = v;
-            data_ = more_.data();
-        }
-        size_ = v.size();
-    }
-    EngineSystem* const* begin() const { return data_; }
-    EngineSystem* const* end() const { return data_ + size_; }
+    SystemsSnapshot() : list_(systems()) {}
+    auto begin() const { return list_->begin(); }
+    auto end() const { return list_->end(); }
 
 private:
-    static constexpr std::size_t kInline = 32;
-    EngineSystem* inline_[kInline];
-    std::vector<EngineSystem*> more_;
-    EngineSystem* const* data_ = nullptr;
-    std::size_t size_ = 0;
+    SystemList list_;
 };
 }  // namespace
 
 EngineSystem::EngineSystem(int order) : order_(order) {
-    auto& v = systems();
+    auto v = *systems();
     v.insert(std::upper_bound(v.begin(), v.end(), this,
                               [](const EngineSystem* a, const EngineSystem* b) { return a->order() < b->order(); }),
              this);
+    systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
 }
-EngineSystem::~EngineSystem() { std::erase(systems(), this); }
+EngineSystem::~EngineSystem() {
+    auto v = *systems();
+    std::erase(v, this);
+    systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
+}
 
 void Time::Reset() {
     time_ = unscaledTime_ = realtime_ = 0;
@@ -62,11 +58,6 @@ void Time::Reset() {
     frameCount_ = 0;
     inFixed_ = false;
 }
-float Time::deltaTime() { return inFixed_ ? fixedDelta_ : delta_; }
-float Time::unscaledDeltaTime() { return inFixed_ ? fixedDelta_ : unscaledDelta_; }
-float Time::time() { return static_cast<float>(time_); }
-float Time::unscaledTime() { return static_cast<float>(unscaledTime_); }
-float Time::realtimeSinceStartup() { return static_cast<float>(realtime_); }
 
 void Application::Step(float dt) {
     // 1. time

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,9 @@ private:
     bool destroying_ = false;
     // The entry points its type overrides (World::Callback bits), fixed when it awakes; all until then.
     unsigned char callbacks_ = 0xFF;
+    // Its place in the world's list of awoken components (kept so a death clears it without a search).
+    std::uint32_t liveSlot_ = kNoSlot;
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 };
 
 }  // namespace engine

@@ -4,12 +4,12 @@ namespace engine {
 
 class Time {
 public:
-    static float deltaTime();  // the fixed step inside a fixed step
-    static float unscaledDeltaTime();
+    static float deltaTime() { return inFixed_ ? fixedDelta_ : delta_; }  // the fixed step inside a fixed step
+    static float unscaledDeltaTime() { return inFixed_ ? fixedDelta_ : unscaledDelta_; }
     static float fixedDeltaTime() { return fixedDelta_; }
-    static float time();
-    static float unscaledTime();
-    static float realtimeSinceStartup();
+    static float time() { return static_cast<float>(time_); }
+    static float unscaledTime() { return static_cast<float>(unscaledTime_); }
+    static float realtimeSinceStartup() { return static_cast<float>(realtime_); }
     static int frameCount() { return frameCount_; }
     static float timeScale() { return timeScale_; }
     static void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }

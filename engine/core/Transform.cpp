@@ -21,13 +21,46 @@ void Transform::MarkTreeChanged() {
     t->treeStamp_ = ++lastTreeStamp;
 }
 
-Vector3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+namespace {
+WorldPose OwnPose(const Transform& t) { return {t.localPosition, t.localRotationZ, t.localScale}; }
 
-void Transform::SetPosition(const Vector3& world) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(world) : world;
+// A world point in the local space of a transform with this pose.
+Vector3 Unapply(const WorldPose& pose, const Vector3& world) {
+    const Vector3& p = pose.position;
+    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
+    const Vector3& s = pose.scale;
+    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
+}
+}  // namespace
+
+// The common parent is a root: its pose is its local values, read in place (the paths are kept apart so the
+// compiler keeps that pose in registers).
+WorldPose Transform::worldPose() const {
+    if (!parent_) return OwnPose(*this);
+    if (!parent_->parent_) return OwnPose(*parent_).Then(localPosition, localRotationZ, localScale);
+    return parent_->worldPose().Then(localPosition, localRotationZ, localScale);
 }
 
-float Transform::rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
+Vector3 Transform::PositionUnderParent() const {
+    const Transform& p = *parent_;
+    if (p.parent_) return PositionUnderChain();
+    return OwnPose(p).Apply(localPosition);
+}
+
+Vector3 Transform::PositionUnderChain() const { return parent_->worldPose().Apply(localPosition); }
+
+void Transform::SetPosition(const Vector3& world) {
+    if (!parent_) {
+        localPosition = world;
+    } else if (!parent_->parent_) {
+        localPosition = Unapply(OwnPose(*parent_), world);
+    } else {
+        SetPositionUnderChain(world);
+    }
+}
+
+void Transform::SetPositionUnderChain(const Vector3& world) { localPosition = Unapply(parent_->worldPose(), world); }
 
 void Transform::SetRotationZ(float worldDegrees) {
     localRotationZ = parent_ ? worldDegrees - parent_->rotationZ() : worldDegrees;
@@ -37,20 +70,9 @@ Vector3 Transform::lossyScale() const {
     return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& local) const {
-    const Vector3 s = lossyScale();
-    const Vector2 r = math::Rotate({local.x * s.x, local.y * s.y}, rotationZ());
-    const Vector3 p = position();
-    return {p.x + r.x, p.y + r.y, p.z + local.z * s.z};
-}
+Vector3 Transform::TransformPoint(const Vector3& local) const { return worldPose().Apply(local); }
 
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    const Vector3 p = position();
-    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -rotationZ());
-    const Vector3 s = lossyScale();
-    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
-    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
-}
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const { return Unapply(worldPose(), world); }
 
 Vector2 Transform::up() const { return math::Rotate({0, 1}, rotationZ()); }
 Vector2 Transform::right() const { return math::Rotate({1, 0}, rotationZ()); }

@@ -7,7 +7,24 @@
 
 namespace engine {
 
-// Position, z rotation (degrees) and scale, local to the parent. World values are derived on demand.
+// A world pose: where a transform's local origin lands, its world z rotation (degrees) and its lossy scale.
+struct WorldPose {
+    Vector3 position{};
+    float rotationZ = 0;
+    Vector3 scale{1, 1, 1};
+    // A point given in the local space of the transform with this pose, in world space.
+    Vector3 Apply(const Vector3& local) const {
+        const Vector2 r = math::Rotate({local.x * scale.x, local.y * scale.y}, rotationZ);
+        return {position.x + r.x, position.y + r.y, position.z + local.z * scale.z};
+    }
+    // The pose of a child with these local values.
+    WorldPose Then(const Vector3& localPosition, float localRotationZ, const Vector3& localScale) const {
+        return {Apply(localPosition), rotationZ + localRotationZ, Vector3::Scale(scale, localScale)};
+    }
+};
+
+// Position, z rotation (degrees) and scale, local to the parent. World values are derived on demand (nothing
+// is cached: game code and content write the local fields directly), in one walk up the parent chain.
 class Transform : public Component {
 public:
     Transform();
@@ -15,9 +32,11 @@ public:
     float localRotationZ = 0;  // degrees
     Vector3 localScale{1, 1, 1};
 
-    Vector3 position() const;
+    // All three world values at once.
+    WorldPose worldPose() const;
+    Vector3 position() const { return parent_ ? PositionUnderParent() : localPosition; }
     void SetPosition(const Vector3& world);
-    float rotationZ() const;
+    float rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
     void SetRotationZ(float worldDegrees);
     Vector3 lossyScale() const;
     void SetLocalPositionAndRotation(const Vector3& p, float rotZ) { localPosition = p; localRotationZ = rotZ; }
@@ -55,6 +74,10 @@ private:
     friend class GameObject;
     friend class World;
     void DetachFromParent();
+    // The world position and its setter with a parent, the deeper chains kept out of line.
+    Vector3 PositionUnderParent() const;
+    [[gnu::noinline]] Vector3 PositionUnderChain() const;
+    [[gnu::noinline]] void SetPositionUnderChain(const Vector3& world);
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::uint64_t treeStamp_;

@@ -20,9 +20,14 @@ struct State {
     int batchDepth = 0;
     std::vector<Component*> pendingCreation;  // attached inside a batch, not yet awoken
     std::vector<Component*> startQueue;
-    std::vector<Component*> live;  // every awoken component, in creation order
+    // Every awoken component, in creation order; a destroyed one leaves a null in its slot (so the memory freed
+    // at the end of the frame is never reached through the list) until the list is compacted.
+    std::vector<Component*> live;
+    std::size_t liveHoles = 0;
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
+    // masks looked up by the type's type_info object, quicker than by its name; cleared when a mask is set
+    std::unordered_map<const std::type_info*, unsigned> masksSeen;
     struct Timed {
         GameObject* go;
         LifeToken life;
@@ -33,13 +38,16 @@ struct State {
     std::vector<std::unique_ptr<GameObject>> graveObjects;
     std::vector<std::unique_ptr<Component>> graveComponents;
     bool liveDirty = false;
+    std::uint64_t resets = 0;
 };
-State& S() {
-    static State s = [] {
-        State fresh;
-        fresh.masks[std::type_index(typeid(Transform))] = 0;  // built in, never registered: it overrides none
-        return fresh;
-    }();
+[[gnu::noinline]] State FreshState() {
+    State fresh;
+    fresh.masks[std::type_index(typeid(Transform))] = 0;  // built in, never registered: it overrides none
+    return fresh;
+}
+// Small enough to inline into the per-frame passes; the first call builds the state.
+inline State& S() {
+    static State s = FreshState();
     return s;
 }
 
@@ -53,19 +61,28 @@ void QueueStart(Component& c) {
 void AwakeAndEnable(Component& c);
 
 unsigned MaskOf(const Component& c) {
-    auto it = S().masks.find(std::type_index(typeid(c)));
-    return it == S().masks.end() ? World::kAll : it->second;
+    State& s = S();
+    const std::type_info& type = typeid(c);
+    if (auto seen = s.masksSeen.find(&type); seen != s.masksSeen.end()) return seen->second;
+    auto it = s.masks.find(std::type_index(type));
+    const unsigned mask = it == s.masks.end() ? World::kAll : it->second;
+    s.masksSeen.emplace(&type, mask);
+    return mask;
 }
 
 template <class Fn>
 void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
-    // (their Start comes first, next frame), and dead ones are skipped.
+    // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
+    // during a pass; it ends the pass.
     const std::size_t n = live.size();
-    for (std::size_t i = 0; i < n && i < live.size(); ++i) {
+    const std::uint64_t& resets = S().resets;
+    const std::uint64_t pass = resets;
+    for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
         if (!Alive(c) || !c->HasStarted() || !c->isActiveAndEnabled()) continue;
         fn(*c);
+        if (resets != pass) break;
     }
 }
 }  // namespace
@@ -76,19 +93,45 @@ struct ComponentAccess {
     static bool& started(Component& c) { return c.started_; }
     static bool& destroying(Component& c) { return c.destroying_; }
     static unsigned char& callbacks(Component& c) { return c.callbacks_; }
+    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
+    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
 };
+
+namespace {
+void AddLive(Component& c) {
+    ComponentAccess::liveSlot(c) = static_cast<std::uint32_t>(S().live.size());
+    S().live.push_back(&c);
+}
+// Called as a component dies.
+void RemoveLive(Component& c) {
+    std::uint32_t& slot = ComponentAccess::liveSlot(c);
+    if (slot == ComponentAccess::kNoSlot) return;
+    S().live[slot] = nullptr;
+    slot = ComponentAccess::kNoSlot;
+    ++S().liveHoles;
+}
+// Drops the holes once they make up half the list.
+void CompactLive() {
+    State& s = S();
+    if (s.liveHoles * 2 < s.live.size()) return;
+    std::erase(s.live, nullptr);
+    for (std::size_t i = 0; i < s.live.size(); ++i) ComponentAccess::liveSlot(*s.live[i]) = static_cast<std::uint32_t>(i);
+    s.liveHoles = 0;
+}
+}  // namespace
 
 namespace {
 void AwakeAndEnable(Component& c) {
     if (!Alive(&c) || !c.gameObject().activeInHierarchy()) return;
     if (!ComponentAccess::awoken(c)) {
         ComponentAccess::awoken(c) = true;
-        S().live.push_back(&c);
+        AddLive(c);
         const unsigned mask = MaskOf(c);
         ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
-        if (mask & World::kUpdate) S().updates.push_back(&c);
-        if (mask & World::kFixedUpdate) S().fixedUpdates.push_back(&c);
-        if (mask & World::kLateUpdate) S().lateUpdates.push_back(&c);
+        State& s = S();
+        if (mask & World::kUpdate) s.updates.push_back(&c);
+        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(&c);
+        if (mask & World::kLateUpdate) s.lateUpdates.push_back(&c);
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -122,7 +165,7 @@ void World::ActivationChanged(GameObject& go, bool nowActive) {
         Component& c = *up;
         if (!Alive(&c)) continue;
         if (nowActive) {
-            if (S().batchDepth > 0 && !ComponentAccess::awoken(c)) continue;  // the batch will awaken it
+            if (!ComponentAccess::awoken(c) && S().batchDepth > 0) continue;  // the batch will awaken it
             AwakeAndEnable(c);
         } else if (ComponentAccess::awoken(c)) {
             if (c.enabled()) Guarded(c, "OnDisable", [&] { c.OnDisable(); });
@@ -169,7 +212,7 @@ void World::DrawGizmos() {
     auto& live = S().live;
     for (std::size_t i = 0; i < live.size(); ++i) {
         Component* c = live[i];
-        if (Alive(c) && c->isActiveAndEnabled()) Guarded(*c, "OnDrawGizmos", [&] { c->OnDrawGizmos(); });
+        if (c && Alive(c) && c->isActiveAndEnabled()) Guarded(*c, "OnDrawGizmos", [&] { c->OnDrawGizmos(); });
     }
 }
 
@@ -212,6 +255,7 @@ void World::DestroyNow(Component& c) {
     }
     TearDownComponent(c);
     c.MarkDestroyed();
+    RemoveLive(c);
     S().liveDirty = true;
     GameObject& go = c.gameObject();
     go.transform().MarkTreeChanged();
@@ -241,22 +285,54 @@ void World::DestroyNow(GameObject& go) {
         for (const auto& c : g->components()) TearDownComponent(*c);
     go.transform().DetachFromParent();
     for (GameObject* g : subtree) {
-        for (const auto& c : g->components()) c->MarkDestroyed();
+        for (const auto& c : g->components()) {
+            c->MarkDestroyed();
+            RemoveLive(*c);
+        }
         g->MarkDestroyed();
     }
     S().liveDirty = true;
+    // Out of their scenes in one pass per scene (each scene keeps its order), then into the grave in subtree
+    // order, parents first: the grave frees them in reverse.
+    std::vector<std::unique_ptr<GameObject>> taken(subtree.size());
+    std::vector<Scene*> scenesDone;
     for (GameObject* g : subtree) {
         Scene* scene = g->scene();
-        if (!scene) continue;
-        auto& objs = scene->objects_;
-        for (auto it = objs.begin(); it != objs.end(); ++it) {
-            if (it->get() == g) {
-                Bury(std::move(*it));
-                objs.erase(it);
+        if (!scene || std::find(scenesDone.begin(), scenesDone.end(), scene) != scenesDone.end()) continue;
+        scenesDone.push_back(scene);
+        TakeFromScene(*scene, subtree, taken);
+    }
+    for (auto& up : taken)
+        if (up) Bury(std::move(up));
+}
+
+void World::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
+                          std::vector<std::unique_ptr<GameObject>>& taken) {
+    auto& objs = scene.objects_;
+    // Where the subtree's members stand in the scene, searched from the back, where the newest objects are.
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // index in the scene, index in the subtree
+    for (std::size_t j = 0; j < subtree.size(); ++j) {
+        if (subtree[j]->scene() != &scene) continue;
+        for (std::size_t i = objs.size(); i-- > 0;) {
+            if (objs[i].get() == subtree[j]) {
+                at.emplace_back(i, j);
                 break;
             }
         }
     }
+    if (at.empty()) return;
+    std::sort(at.begin(), at.end());
+    // One pass from the first of them closes the gaps.
+    std::size_t out = at.front().first, next = 0;
+    for (std::size_t in = out; in < objs.size(); ++in) {
+        if (next < at.size() && at[next].first == in) {
+            taken[at[next++].second] = std::move(objs[in]);
+            continue;
+        }
+        if (in != out) objs[out] = std::move(objs[in]);
+        ++out;
+    }
+    objs.resize(out);
 }
 
 void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }
@@ -282,8 +358,9 @@ void World::RunDeferredDestruction() {
     }
     for (auto& t : later) s.destroyObjects.push_back(t);
     if (s.liveDirty) {
-        for (auto* list : {&s.live, &s.updates, &s.fixedUpdates, &s.lateUpdates})
+        for (auto* list : {&s.updates, &s.fixedUpdates, &s.lateUpdates})
             std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
+        CompactLive();
         std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
         s.liveDirty = false;
     }
@@ -295,17 +372,25 @@ void World::RunDeferredDestruction() {
     s.graveObjects.clear();
 }
 
-void World::SetCallbackMask(const std::type_info& type, unsigned mask) { S().masks[std::type_index(type)] = mask; }
+void World::SetCallbackMask(const std::type_info& type, unsigned mask) {
+    S().masks[std::type_index(type)] = mask;
+    S().masksSeen.clear();
+}
 
 
 std::size_t World::LiveComponentCount() {
-    return static_cast<std::size_t>(std::count_if(S().live.begin(), S().live.end(), Alive));
+    return static_cast<std::size_t>(
+        std::count_if(S().live.begin(), S().live.end(), [](const Component* c) { return c && Alive(c); }));
 }
 
 void World::Reset() {
+    ++S().resets;
     S().pendingCreation.clear();
     S().startQueue.clear();
+    for (Component* c : S().live)
+        if (c) ComponentAccess::liveSlot(*c) = ComponentAccess::kNoSlot;
     S().live.clear();
+    S().liveHoles = 0;
     S().updates.clear();
     S().fixedUpdates.clear();
     S().lateUpdates.clear();

@@ -60,6 +60,9 @@ public:
     static void Reset();
 
 private:
+    // Moves the subtree's objects that belong to `scene` out of its list, into `taken` at their subtree index.
+    static void TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
+                              std::vector<std::unique_ptr<GameObject>>& taken);
     static inline std::uint64_t attachCount_ = 0;
 };
 

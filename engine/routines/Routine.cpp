@@ -16,6 +16,21 @@ std::vector<std::shared_ptr<RoutineState>>& all() {
     static std::vector<std::shared_ptr<RoutineState>> v;
     return v;
 }
+// Changes on Reset, the one thing that takes routines out of the list during a pass.
+unsigned resetCount = 0;
+
+// Visits the routines there were when the pass began. The list only grows during a pass (routines started
+// meanwhile are appended, and wait for the next pass), so walking the first n by index sees exactly those.
+template <class F>
+void ForEachAtStart(F&& f) {
+    const auto& list = all();
+    const std::size_t n = list.size();
+    const unsigned pass = resetCount;
+    for (std::size_t i = 0; i < n && pass == resetCount; ++i) {
+        const std::shared_ptr<RoutineState> held = list[i];  // as the old snapshot did: alive while it runs
+        f(*held);
+    }
+}
 
 bool OwnerAlive(const RoutineState& s) {
     if (!s.owner) return true;
@@ -152,29 +167,27 @@ void Routines::StopAll(const Component* owner) {
 }
 
 void Routines::ResumeUpdatePhase() {
-    const auto snapshot = all();
-    for (const auto& s : snapshot) {
-        if (s->done || s->running) continue;
-        if (!OwnerAlive(*s)) {
-            Finish(*s);
-            continue;
+    ForEachAtStart([](RoutineState& s) {
+        if (s.done || s.running) return;
+        if (!OwnerAlive(s)) {
+            Finish(s);
+            return;
         }
-        if (s->wait == WaitKind::EndOfFrame || s->wait == WaitKind::None) continue;
-        if (Ready(*s)) Resume(*s);
-    }
+        if (s.wait == WaitKind::EndOfFrame || s.wait == WaitKind::None) return;
+        if (Ready(s)) Resume(s);
+    });
     Compact();
 }
 
 void Routines::ResumeEndOfFrame() {
-    const auto snapshot = all();
-    for (const auto& s : snapshot) {
-        if (s->done || s->running || s->wait != WaitKind::EndOfFrame) continue;
-        if (!OwnerAlive(*s)) {
-            Finish(*s);
-            continue;
+    ForEachAtStart([](RoutineState& s) {
+        if (s.done || s.running || s.wait != WaitKind::EndOfFrame) return;
+        if (!OwnerAlive(s)) {
+            Finish(s);
+            return;
         }
-        Resume(*s);
-    }
+        Resume(s);
+    });
     Compact();
 }
 
@@ -183,6 +196,7 @@ std::size_t Routines::RunningCount() {
 }
 
 void Routines::Reset() {
+    ++resetCount;
     for (auto& s : all()) {
         s->running = false;
         Finish(*s);

@@ -27,7 +27,7 @@ bool TweenCore::IsActive() const {
 float TweenCore::CycleProgress(float e) const {
     const float d = CycleDuration();
     if (d <= 0) return 1;
-    const float total = Total();
+    const float total = TotalFor(d);
     int cycle;
     float t;
     if (Finite() && e >= total) {
@@ -62,8 +62,10 @@ void TweenCore::Advance(float dt) {
     }
     float e = elapsed + dt;
     // A cycle of no length ends at once, also when looping without end.
-    const bool ends = (Finite() && e >= Total()) || CycleDuration() <= 0;
-    if (ends) e = std::max(0.f, Total());
+    const float cycle = CycleDuration();
+    const float total = TotalFor(cycle);
+    const bool ends = (Finite() && e >= total) || cycle <= 0;
+    if (ends) e = std::max(0.f, total);
     busy = true;
     ApplyElapsed(e, true);
     busy = false;

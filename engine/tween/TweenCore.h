@@ -51,7 +51,9 @@ public:
     bool IsActive() const;
     bool Finite() const { return loops >= 0; }
     virtual float CycleDuration() const { return duration; }
-    float Total() const { return Finite() ? CycleDuration() * static_cast<float>(loops < 1 ? 1 : loops) : -1; }
+    float Total() const { return TotalFor(CycleDuration()); }
+    // Total() for a cycle duration already at hand.
+    float TotalFor(float cycle) const { return Finite() ? cycle * static_cast<float>(loops < 1 ? 1 : loops) : -1; }
     // Length inside a sequence: delay plus every cycle (one for endless loops).
     float SpanInSequence() const {
         return delay + CycleDuration() * static_cast<float>(loops < 1 ? 1 : loops);
