@@ -10,8 +10,8 @@ class GameMetaData;
 // The file store of the four saved records, one file each in the persistent data dir. A save encodes the record
 // and hands it to engine::SaveWriter, which replaces the file atomically off the frame; it is false only when the
 // record could not be encoded (a failed write is logged when it happens). A load reads what was last saved,
-// waiting for a write still on its way, and gives the record or none. A file that exists but does not hold the record is set
-// aside as "<file>.bad" (so the caller's defaults can replace it) and loads as none.
+// waiting for a write still on its way, and gives the record or none. A file that exists but does not hold the
+// record is set aside as "<file>.bad" (so the caller's defaults can replace it) and loads as none.
 class SaveLoadManager {
 public:
     static inline const std::string preferenceDatafileName = "/preference.dat";
