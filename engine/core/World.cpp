@@ -102,13 +102,17 @@ void AddLive(Component& c) {
     ComponentAccess::liveSlot(c) = static_cast<std::uint32_t>(S().live.size());
     S().live.push_back(&c);
 }
-// Called as a component dies.
+// Called as a component dies. A slot from before a reset names nothing in the new list (checked rather than
+// cleared by the reset, which must not read components whose memory may be gone by then).
 void RemoveLive(Component& c) {
     std::uint32_t& slot = ComponentAccess::liveSlot(c);
     if (slot == ComponentAccess::kNoSlot) return;
-    S().live[slot] = nullptr;
+    auto& live = S().live;
+    if (slot < live.size() && live[slot] == &c) {
+        live[slot] = nullptr;
+        ++S().liveHoles;
+    }
     slot = ComponentAccess::kNoSlot;
-    ++S().liveHoles;
 }
 // Drops the holes once they make up half the list.
 void CompactLive() {
@@ -387,8 +391,6 @@ void World::Reset() {
     ++S().resets;
     S().pendingCreation.clear();
     S().startQueue.clear();
-    for (Component* c : S().live)
-        if (c) ComponentAccess::liveSlot(*c) = ComponentAccess::kNoSlot;
     S().live.clear();
     S().liveHoles = 0;
     S().updates.clear();

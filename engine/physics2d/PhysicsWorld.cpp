@@ -655,8 +655,11 @@ struct PhysicsWorld::Impl {
     }
     // Boxes certainly apart (a NaN proves nothing): shapes that share area have boxes that share area, and a
     // collider's box is its shape's bounds. Spares the exact test most near colliders that do not touch.
+    // Strictly apart only: the box edges are rounded sums, so boxes that meet edge to edge may still hold
+    // circles whose rounded distance test finds shared area; a gap between the rounded edges means a real gap,
+    // which no rounding of the shape test can close.
     static bool Apart(const Bounds2D& a, const Bounds2D& b) {
-        return a.min.x >= b.max.x || b.min.x >= a.max.x || a.min.y >= b.max.y || b.min.y >= a.max.y;
+        return a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y;
     }
 
     // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.

@@ -650,8 +650,8 @@ void LayoutTree(const CanvasTree& tree) {
 }
 
 // ---- skipping work when nothing changed ----------------------------------------------------------------------
-// Placing a root canvas and laying out its tree give the same result when run again on their own result, and the
-// hit tests are a function of the same state and the pointer. So for a root canvas without a parent the UI keeps,
+// Placing a root canvas and laying out its tree give the same result when run again on their own result (but for
+// rows that stretch their children, see SettlesInOneLayout), and the hit tests are a function of the same state and the pointer. So for a root canvas without a parent the UI keeps,
 // bit for bit, everything these read (the screen and what the scale factor comes from, the camera of a camera
 // canvas, every element's transform pose, rect transform settings and own state (the latter read only when
 // RectTransform::ownStateChanges() says it may have moved), and the settings of its graphics, groups, masks,
@@ -751,6 +751,15 @@ struct StateRecord {
 
 std::uint64_t lastStateVersion = 0;
 
+// A row that stretches its children over it does not settle bit for bit after one layout: once the children have
+// their new widths, its sums round anew and the widths may move by a rounding step. Such a tree is laid out every
+// frame, as it always was.
+bool SettlesInOneLayout(const CanvasTree& tree) {
+    for (const HorizontalLayoutGroup* group : tree.layouts)
+        if (group->enabled() && group->childControlWidth && group->childForceExpandWidth) return false;
+    return true;
+}
+
 // The root canvases of the sorted list, each placed on the screen and laid out (unless nothing they read changed
 // since their last layout).
 void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
@@ -766,7 +775,7 @@ void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
             continue;
         }
         CanvasTree& tree = TreeOf(*c);
-        bool same = !tree.state.empty();
+        bool same = !tree.state.empty() && SettlesInOneLayout(tree);
         if (same) {
             StateCheck check{tree.state.data()};
             PutCanvasState(*c, tree, screen, tree.ownStateSeen != ownChanges, check);

@@ -699,6 +699,34 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
+// sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
+// exact, every pose here being a plain position.)
+TEST(PhysicsContacts, BoxesMeetingEdgeToEdgeStillLeaveItToTheShapeTest) {
+    struct Case {
+        const char* what;
+        bool staticBox;  // a static box and a moving circle, else two moving circles
+        Vector2 a, aSize;  // the box's size, or {radius, 0}
+        Vector2 b;
+        float bRadius;
+    };
+    const Case cases[] = {
+        {"box and circle", true, {0x1.289cd4p+2f, -0x1.f6123cp+1f}, {0x1.0db8b4p+0f, 0x1.44cc92p+0f},
+         {0x1.a098a8p+2f, -0x1.f6123cp+1f}, 0x1.5912fap+0f},
+        {"two circles", false, {0x1.2f1e6p+2f, 0x1.05008cp+3f}, {0x1.60933p+0f, 0},
+         {0x1.a5c03p+2f, 0x1.05008cp+3f}, 0x1.e7d04cp-2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsFixture f;
+        GameObject& a = c.staticBox ? f.Box("a", c.a, c.aSize) : f.Troop("a", c.a, c.aSize.x);
+        GameObject& b = f.Troop("b", c.b, c.bRadius);
+        ASSERT_TRUE(a.GetComponent<Collider2D>()->worldShape().Overlaps(b.GetComponent<Collider2D>()->worldShape()));
+        f.Step();
+        EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter b", "b Enter a"}));
+    }
+}
+
 namespace {
 // Sets the settings content names, the way the content reader does.
 class SettingsFromContent final : public Reflector {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -640,6 +642,40 @@ TEST(UiCache, LayoutPicksUpChangesMadeBetweenFrames) {
         EXPECT_NEAR(centre.y, c.childCentre.y, kEps);
         const float scale = Ui::ScreenSize().x / 1080;
         EXPECT_NEAR(second.ScreenRect().x - first.ScreenRect().x, (200 + row.spacing) * scale, kEps);
+    }
+}
+
+// A row that stretches its children over it does not settle bit for bit after one layout (its sums round anew
+// once the children have their new widths): two identical rows, one of them made to lay out again by a change no
+// layout reads, must come out the same, as when every row was laid out every frame.
+TEST(UiCache, StretchingRowIsLaidOutEveryFrame) {
+    UiFixture ui;
+    struct Row {
+        Image* image;
+        std::vector<RectTransform*> cards;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 2; ++i) {
+        Canvas& canvas = ui.MakeCanvas("canvas" + std::to_string(i));
+        RectTransform& rowRt = ui.Element("row", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {364, 200});
+        Row row{&rowRt.gameObject().AddComponent<Image>(), {}};
+        auto& layout = rowRt.gameObject().AddComponent<HorizontalLayoutGroup>();
+        layout.spacing = 10;
+        layout.childControlWidth = true;
+        layout.childForceExpandWidth = true;
+        for (float width : {32.f, 70.f, 45.f})
+            row.cards.push_back(&ui.Element("card", rowRt, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {width, 50}));
+        rows.push_back(row);
+    }
+    ui.driver.Step();
+    rows[1].image->raycastTarget = false;  // read by the hit tests, not by the layout
+    ui.driver.Step();
+    for (std::size_t i = 0; i < rows[0].cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[0].cards[i]->sizeDelta),
+                  std::bit_cast<std::uint64_t>(rows[1].cards[i]->sizeDelta));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[0].cards[i]->anchoredPosition()),
+                  std::bit_cast<std::uint64_t>(rows[1].cards[i]->anchoredPosition()));
     }
 }
 
