@@ -1,5 +1,8 @@
 #include "engine/core/Scene.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -19,10 +22,31 @@ SceneState& S() {
     return s;
 }
 
-void Unload(Scene& scene) {
-    // Roots are destroyed at once, each with its subtree; handles to them test as none from here on.
-    for (GameObject* root : scene.GetRootGameObjects())
-        if (root->IsAlive()) DestroyImmediate(*root);
+// Roots are destroyed at once, each with its subtree; handles to them test as none from here on. Objects that
+// their OnDisable or OnDestroy make meanwhile land in the same scene and go in the next round: none may be freed
+// with the scene while the world still lists it. True once the scene holds no live object; a teardown that keeps
+// making objects is given up after some rounds, and the caller then keeps the scene in memory (see Retire).
+bool Unload(Scene& scene) {
+    constexpr int kRounds = 16;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<GameObject*> roots = scene.GetRootGameObjects();
+        if (roots.empty()) return true;
+        for (GameObject* root : roots)
+            if (root->IsAlive()) DestroyImmediate(*root);
+    }
+    if (scene.GetRootGameObjects().empty()) return true;
+    Log::Error("scene \"" + scene.name() + "\": its objects kept making new ones while it was unloaded; " +
+               "what they made stays in memory, unloaded");
+    return false;
+}
+
+// An unloaded scene outlives the frame (its objects' memory waits in the grave until the frame's end, and they
+// still name their scene); it is freed at the next retirement, or never when its teardown did not finish.
+void Retire(std::unique_ptr<Scene> scene, bool emptied) {
+    static std::vector<std::unique_ptr<Scene>> retired;
+    static std::vector<std::unique_ptr<Scene>> kept;
+    retired.clear();
+    (emptied ? retired : kept).push_back(std::move(scene));
 }
 }  // namespace
 
@@ -97,27 +121,22 @@ void SceneManager::LoadSceneNow(int buildIndex) {
         Log::Error("no scene with build index " + std::to_string(buildIndex));
         return;
     }
-    Unload(*S().active);
+    const bool emptied = Unload(*S().active);
     S().active->loaded_ = false;
-    // The old scene's memory stays in the grave until the end of the frame; the new scene replaces it.
     auto old = std::move(S().active);
     S().active = std::make_unique<Scene>(S().source->SceneName(buildIndex), buildIndex);
     {
         CreationBatch batch;
         S().source->Build(buildIndex, *S().active);
     }
-    static std::vector<std::unique_ptr<Scene>> retired;
-    retired.clear();
-    retired.push_back(std::move(old));
+    Retire(std::move(old), emptied);
     Log::Info("scene \"" + S().active->name() + "\" (build index " + std::to_string(buildIndex) + ") loaded");
     if (onSceneLoaded) onSceneLoaded(*S().active);
 }
 
 Scene& SceneManager::CreateEmptyScene(std::string name, int buildIndex) {
-    if (S().active) Unload(*S().active);
-    static std::vector<std::unique_ptr<Scene>> retired;
-    retired.clear();
-    retired.push_back(std::move(S().active));
+    const bool emptied = !S().active || Unload(*S().active);
+    Retire(std::move(S().active), emptied);
     S().active = std::make_unique<Scene>(std::move(name), buildIndex);
     return *S().active;
 }
@@ -147,13 +166,14 @@ void SceneManager::MoveToScene(GameObject& go, Scene& target) {
 }
 
 void SceneManager::Reset() {
-    Unload(*S().persistent);
-    Unload(*S().active);
+    // The persistent scene first: what its objects make on the way out lands in the active one.
+    const bool persistentEmptied = Unload(*S().persistent);
+    const bool activeEmptied = Unload(*S().active);
     S().pendingIndex = -1;
     S().pendingOp = nullptr;
     World::RunDeferredDestruction();
-    S().persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
-    S().active = std::make_unique<Scene>("Untitled", -1);
+    Retire(std::exchange(S().persistent, std::make_unique<Scene>("DontDestroyOnLoad", -1)), persistentEmptied);
+    Retire(std::exchange(S().active, std::make_unique<Scene>("Untitled", -1)), activeEmptied);
     onSceneLoaded = nullptr;
 }
 

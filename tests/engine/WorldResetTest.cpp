@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
@@ -42,4 +44,39 @@ TEST(WorldReset, ObjectMadeDuringTheTeardownDoesNotOutliveItsMemoryInTheLists) {
     driver.Step(2);
     EXPECT_EQ(ticks, 1 + 1 + 2);
     EXPECT_EQ(World::LiveComponentCount(), 1u);
+}
+
+namespace {
+// Makes a successor on its way out, `generations` times down the line.
+class Heir : public Component {
+public:
+    int generations = 0;
+    static inline std::vector<Ref<GameObject>> made;
+    void OnDestroy() override {
+        if (generations <= 0) return;
+        auto& next = CreateGameObject("heir");
+        next.AddComponent<Ticker>();
+        next.AddComponent<Heir>().generations = generations - 1;
+        made.emplace_back(&next);
+    }
+};
+}  // namespace
+
+// What objects make while their scene unloads is unloaded with it, however many rounds that takes: nothing of the
+// old scene lives on in the new one, and nothing is freed while the world still updates it.
+TEST(SceneUnload, ObjectsMadeWhileTheSceneUnloadsGoWithIt) {
+    FrameDriver driver;
+    Heir::made.clear();
+    CreateGameObject("founder").AddComponent<Heir>().generations = 3;
+    driver.Step();
+    SceneManager::CreateEmptyScene("next", -1);
+    ASSERT_EQ(Heir::made.size(), 3u);
+    for (const Ref<GameObject>& heir : Heir::made) EXPECT_FALSE(heir) << "an heir outlived its scene";
+    EXPECT_TRUE(SceneManager::GetActiveScene().GetRootGameObjects().empty());
+    ticks = 0;
+    driver.Step(2);
+    SceneManager::CreateEmptyScene("after", -1);  // frees the scene retired above
+    driver.Step();
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(World::LiveComponentCount(), 0u);
 }
