@@ -35,14 +35,10 @@ public:
         {
             std::unique_lock lock(mutex_);
             if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-            bool replaced = false;
-            for (Job& job : queue_)
-                if (job.path == path) {
-                    job.bytes = std::move(bytes);
-                    replaced = true;
-                    break;
-                }
-            if (!replaced) queue_.push_back({std::move(path), std::move(bytes)});
+            // An older version still queued is dropped; the new one queues behind the other files' saves, so
+            // files land in the order of their latest saves.
+            std::erase_if(queue_, [&](const Job& job) { return job.path == path; });
+            queue_.push_back({std::move(path), std::move(bytes)});
         }
         wake_.notify_all();
     }

@@ -9,7 +9,8 @@ namespace engine {
 // worker thread writes them with AtomicFile::Write, so the file on disk is always a whole old or a whole new
 // version, and a frame never waits for the disk (a flush to flash storage can take milliseconds).
 //
-// Newer contents for a path replace older ones not yet written: only the newest version of a file matters.
+// Newer contents for a path replace older ones not yet written (only the newest version of a file matters), and
+// files are written in the order of their latest saves.
 // A write that fails is logged on the main thread ("save: <path> was not written (...); the previous file
 // stays") at the end of the frame, or by Flush. Reset (a new run, a test) flushes; so does leaving the process.
 class SaveWriter {
