@@ -5,8 +5,9 @@
 
 #include "engine/content/ContentError.h"
 #include "engine/content/ContentInternal.h"
-#include "engine/content/DataAsset.h"
-#include "engine/content/Registry.h"
+#include "engine/core/DataAsset.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/content/TemplateAsset.h"
 #include "engine/core/World.h"
 

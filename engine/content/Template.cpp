@@ -1,9 +1,10 @@
 // Template instantiation and object copies: both go through the content reader inside one creation batch, so
 // Awake and OnEnable of the whole copy run after all its settings and internal references are set.
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 #include "engine/content/ContentInternal.h"
 #include "engine/content/TemplateAsset.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
@@ -48,15 +48,6 @@ EngineSystem::~EngineSystem() {
     auto v = *systems();
     std::erase(v, this);
     systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
-}
-
-void Time::Reset() {
-    time_ = unscaledTime_ = realtime_ = 0;
-    delta_ = unscaledDelta_ = 0;
-    fixedDelta_ = 0.02f;
-    timeScale_ = 1;
-    frameCount_ = 0;
-    inFixed_ = false;
 }
 
 void Application::Step(float dt) {

@@ -25,6 +25,11 @@ std::string Component::TypeName() const {
     return pos == std::string::npos ? n : n.substr(pos + 2);
 }
 
+const std::string& Component::name() const { return gameObject_->name; }
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+
+std::string Component::FaultName() const { return TypeName() + " on '" + name() + "'"; }
+
 RoutineHandle Component::StartCoroutine(Routine routine) {
     if (!IsAlive() || !gameObject_->activeInHierarchy()) {
         // The engine refuses routines on inactive objects; the coroutine frame is dropped unstarted.

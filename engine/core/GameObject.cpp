@@ -12,6 +12,7 @@ namespace engine {
 GameObject::GameObject(std::string n) : name(std::move(n)) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
+    t->transform_ = t.get();
     t->callbacks_ = 0;  // it overrides no entry point (and, part of its object, never awakes on its own)
     transform_ = t.get();
     components_.push_back(std::move(t));
@@ -19,9 +20,45 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
 
 GameObject::~GameObject() = default;
 
+namespace component_detail {
+const ComponentList& ComponentsOf(const GameObject& go) { return go.components(); }
+
+namespace {
+Component* FirstOn(const GameObject& go, Match match) {
+    for (const auto& c : go.components())
+        if (c->IsAlive() && match(*c)) return c.get();
+    return nullptr;
+}
+}  // namespace
+
+Component* FirstInChildren(const GameObject& go, bool includeInactive, Match match) {
+    if (!includeInactive && !go.activeInHierarchy()) return nullptr;
+    if (Component* c = FirstOn(go, match)) return c;
+    const Transform& t = go.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i)
+        if (Component* c = FirstInChildren(t.GetChild(i).gameObject(), includeInactive, match)) return c;
+    return nullptr;
+}
+
+Component* FirstInParents(const GameObject& go, Match match) {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (Component* c = FirstOn(t->gameObject(), match)) return c;
+    return nullptr;
+}
+
+void AllInChildren(const GameObject& go, bool includeInactive, Match match, std::vector<Component*>& out) {
+    if (!includeInactive && !go.activeInHierarchy()) return;
+    for (const auto& c : go.components())
+        if (c->IsAlive() && match(*c)) out.push_back(c.get());
+    const Transform& t = go.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i) AllInChildren(t.GetChild(i).gameObject(), includeInactive, match, out);
+}
+}  // namespace component_detail
+
 Component& GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.gameObject_ = this;
+    ref.transform_ = transform_;
     components_.push_back(std::move(c));
     transform_->MarkTreeChanged();
     World::ComponentAttached(ref);

@@ -1,9 +1,10 @@
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
 #include <utility>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 

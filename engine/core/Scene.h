@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"  // brings GameObject with Component complete
+#include "engine/core/GameObject.h"
 
 namespace engine {
 

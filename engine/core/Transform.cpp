@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -164,11 +165,6 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     return true;
 }
 
-}  // namespace engine
-
-#include "engine/content/Reflect.h"
-
-namespace engine {
 void Transform::Reflect(Reflector& r) {
     r.Field("localPosition", localPosition);
     r.Field("localRotationZ", localRotationZ);

@@ -6,10 +6,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
@@ -80,7 +80,7 @@ void ForLive(std::vector<Component*>& live, Fn&& fn) {
     const std::uint64_t pass = resets;
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
-        if (!Alive(c) || !c->HasStarted() || !c->isActiveAndEnabled()) continue;
+        if (!Alive(c) || !c->HasStarted() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
         fn(*c);
         if (resets != pass) break;
     }

@@ -1,3 +1,4 @@
+#include "engine/core/Transform.h"
 #include "engine/physics2d/PhysicsWorld.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/World.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentCast.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/routines/Task.h"
 #include "engine/tween/TweenCore.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Transform.h"

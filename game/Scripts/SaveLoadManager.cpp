@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Nrbf.h"
 #include "engine/platform/Platform.h"

@@ -12,7 +12,7 @@
 #include "engine/content/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"

@@ -7,7 +7,7 @@
 #include "engine/audio/AudioJournal.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/TemplateAsset.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"

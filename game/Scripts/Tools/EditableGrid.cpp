@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Gizmos.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
