@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioDevice.h"
+#include "engine/audio/detail/AudioDevice.h"
 #include "engine/audio/AudioJournal.h"
 #include "engine/core/Systems.h"
 #include "engine/base/Time.h"

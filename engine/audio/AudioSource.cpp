@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioDevice.h"
+#include "engine/audio/detail/AudioDevice.h"
 #include "engine/audio/AudioJournal.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"

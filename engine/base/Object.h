@@ -34,6 +34,7 @@ public:
 
 protected:
     friend class World;
+    friend class Bookkeeping;
     void MarkDestroyed() {
         life_->alive = false;
         alive_ = false;

@@ -7,7 +7,7 @@
 
 #include "engine/content/Assets.h"
 #include "engine/content/ContentError.h"
-#include "engine/content/ContentInternal.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"

@@ -2,8 +2,8 @@
 // Awake and OnEnable of the whole copy run after all its settings and internal references are set.
 #include "engine/content/Template.h"
 
-#include "engine/content/ContentInternal.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/ContentInternal.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"

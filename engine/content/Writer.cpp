@@ -10,7 +10,7 @@
 
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
-#include "engine/content/ContentInternal.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/content/ControlEvent.h"
 #include "engine/core/DataAsset.h"
 #include "engine/core/Reflect.h"

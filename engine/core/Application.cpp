@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
 #include "engine/base/Time.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"
@@ -64,29 +64,29 @@ void Application::Step(float dt) {
     // 3. scene activation
     SceneManager::ProcessPendingActivation();
     // 4. Start
-    World::RunStarts();
+    Bookkeeping::RunStarts();
     // 5. fixed steps
     accumulator += Time::delta_;
     const double fixed = Time::fixedDelta_;
     while (accumulator + 1e-9 >= fixed) {
         accumulator -= fixed;
         Time::inFixed_ = true;
-        World::RunFixedUpdates();
+        Bookkeeping::RunFixedUpdates();
         for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::fixedDelta_);
         Time::inFixed_ = false;
     }
     // 6. Update, routines, delayed calls, tweens
-    World::RunUpdates();
+    Bookkeeping::RunUpdates();
     Routines::ResumeUpdatePhase();
     Invoker::RunDue();
     for (EngineSystem* s : SystemsSnapshot()) s->AfterUpdate();
     // 7. LateUpdate, render, end of frame, task continuations
-    World::RunLateUpdates();
+    Bookkeeping::RunLateUpdates();
     for (EngineSystem* s : SystemsSnapshot()) s->Render();
     Routines::ResumeEndOfFrame();
     Task::RunContinuations();
     // 8. destruction
-    World::RunDeferredDestruction();
+    Bookkeeping::RunDeferredDestruction();
     for (EngineSystem* s : SystemsSnapshot()) s->EndFrame();
 }
 
@@ -95,7 +95,7 @@ void Application::ResetAll() {
     Invoker::Reset();
     Task::Reset();
     SceneManager::Reset();
-    World::Reset();
+    Bookkeeping::Reset();
     for (EngineSystem* s : SystemsSnapshot()) s->Reset();
     Time::Reset();
     ResetFaultCount();

@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
 
@@ -15,7 +15,7 @@ bool Component::CompareTag(std::string_view tag) const { return gameObject_->Com
 void Component::SetEnabled(bool value) {
     if (enabled_ == value || !IsAlive()) return;
     enabled_ = value;
-    World::EnabledChanged(*this, value);
+    Bookkeeping::EnabledChanged(*this, value);
 }
 
 

@@ -84,6 +84,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class Bookkeeping;
     friend struct ComponentAccess;
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject

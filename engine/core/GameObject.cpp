@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 
 namespace engine {
 
@@ -61,7 +61,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     ref.transform_ = transform_;
     components_.push_back(std::move(c));
     transform_->MarkTreeChanged();
-    World::ComponentAttached(ref);
+    Bookkeeping::ComponentAttached(ref);
     return ref;
 }
 
@@ -77,7 +77,7 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
     const bool now = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (notify) World::ActivationChanged(*this, now);
+    if (notify) Bookkeeping::ActivationChanged(*this, now);
     // Copy: callbacks may re-parent children (on the stack for the usual handful).
     const std::vector<Transform*>& children = transform_->children();
     constexpr std::size_t kInline = 8;
@@ -108,16 +108,16 @@ GameObject& CreateGameObject(std::string name, Transform* parent) {
     return ref;
 }
 
-void Destroy(GameObject& go, float delaySeconds) { World::QueueDestroy(go, delaySeconds); }
+void Destroy(GameObject& go, float delaySeconds) { Bookkeeping::QueueDestroy(go, delaySeconds); }
 void Destroy(Component& c) {
     if (auto* t = dynamic_cast<Transform*>(&c)) {
-        World::QueueDestroy(t->gameObject(), 0);
+        Bookkeeping::QueueDestroy(t->gameObject(), 0);
         return;
     }
-    World::QueueDestroy(c);
+    Bookkeeping::QueueDestroy(c);
 }
-void DestroyImmediate(GameObject& go) { World::DestroyNow(go); }
-void DestroyImmediate(Component& c) { World::DestroyNow(c); }
+void DestroyImmediate(GameObject& go) { Bookkeeping::DestroyNow(go); }
+void DestroyImmediate(Component& c) { Bookkeeping::DestroyNow(c); }
 
 void DontDestroyOnLoad(GameObject& go) {
     GameObject& root = go.transform().root().gameObject();

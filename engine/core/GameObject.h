@@ -79,6 +79,7 @@ public:
 
 private:
     friend class World;
+    friend class Bookkeeping;
     friend class Scene;
     friend class Transform;
     friend class SceneManager;

@@ -23,6 +23,7 @@ public:
 
 private:
     friend class World;
+    friend class Bookkeeping;
     friend class SceneManager;
     friend GameObject& CreateGameObject(std::string, Transform*);
     std::string name_;

@@ -73,6 +73,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class Bookkeeping;
     void DetachFromParent();
     // The world position and its setter with a parent, the deeper chains kept out of line.
     Vector3 PositionUnderParent() const;

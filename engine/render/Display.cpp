@@ -10,7 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 namespace {

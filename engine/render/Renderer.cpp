@@ -16,7 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Systems.h"
 #include "engine/base/Time.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/detail/SdlRender.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {

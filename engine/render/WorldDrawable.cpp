@@ -10,8 +10,8 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
-#include "engine/render/GizmoLines.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/detail/GizmoLines.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 namespace {

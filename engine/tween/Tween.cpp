@@ -8,7 +8,7 @@
 #include "engine/base/Guard.h"
 #include "engine/base/Log.h"
 #include "engine/routines/Task.h"
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/detail/TweenCore.h"
 
 namespace engine {
 namespace detail {

@@ -8,7 +8,7 @@
 #include "engine/core/Systems.h"
 #include "engine/base/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/detail/TweenCore.h"
 
 namespace engine {
 namespace detail {

@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/detail/UiGeometry.h"
 
 namespace engine {
 

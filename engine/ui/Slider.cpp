@@ -7,7 +7,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/detail/UiGeometry.h"
 
 namespace engine {
 

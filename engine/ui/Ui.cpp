@@ -23,8 +23,8 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/RendererPainter.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/detail/RendererPainter.h"
+#include "engine/ui/detail/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
 namespace engine {

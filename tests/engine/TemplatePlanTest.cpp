@@ -13,7 +13,7 @@
 #include "engine/content/ContentError.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Scene.h"
 #include "engine/content/Template.h"

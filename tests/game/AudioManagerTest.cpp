@@ -9,7 +9,7 @@
 #include "engine/audio/AudioJournal.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Assets.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"

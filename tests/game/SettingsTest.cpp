@@ -6,7 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioJournal.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/base/Guard.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"

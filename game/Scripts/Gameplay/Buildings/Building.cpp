@@ -4,7 +4,7 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"

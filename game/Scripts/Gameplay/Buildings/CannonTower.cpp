@@ -5,7 +5,7 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/base/Time.h"
 #include "engine/core/Transform.h"
