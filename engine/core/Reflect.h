@@ -11,7 +11,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -166,7 +165,7 @@ bool Reflector::AssignRef(Ref<T>& r, GameObject& go, Component* named) {
         r = Ref<GameObject>(go);
         return true;
     } else if constexpr (std::is_same_v<T, Transform>) {
-        r = Ref<Transform>(go.transform());
+        r = Ref<T>(go.transform());  // T is Transform: complete where such a field is read
         return true;
     } else {
         if (named) {

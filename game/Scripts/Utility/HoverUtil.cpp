@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 
 ENGINE_REGISTER_COMPONENT(HoverUtil);
