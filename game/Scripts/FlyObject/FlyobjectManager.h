@@ -34,6 +34,7 @@ public:
     static constexpr float kMinSpawnDelay = 0.01f, kMaxSpawnDelay = 0.1f;  // seconds
 
 private:
+    friend struct FlyobjectManagerProbe;  // tests set the template
     engine::Routine CompleteCallBackInDelay(std::function<void()> completeCallback);
 
     static inline engine::Ref<FlyobjectManager> instance;

@@ -22,6 +22,7 @@ public:
     int currentValue() const { return _currentValue; }
 
 private:
+    friend struct ObjectManagerProbe;  // tests set the settings
     engine::Task CreateObjects();
     void UpdateText(int newVale);
     void Arrived();
