@@ -27,6 +27,7 @@
 #include "game/SharedLibrary/FlyingObjectUI/FlyingObject.h"
 #include "game/SharedLibrary/FlyingObjectUI/Sample/ObjectManager.h"
 #include "game/SharedLibrary/Generic/CommonUIBehaviour.h"
+#include "tests/game/FlyTestSupport.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -34,9 +35,6 @@ using engine::Vector2;
 using engine::Vector3;
 using kit::Model::FlyingObject;
 
-struct FlyobjectManagerProbe {
-    static void SetTemplate(FlyobjectManager& m, engine::Template t) { m.flyingObjectPrefab = std::move(t); }
-};
 namespace kit {
 struct ObjectManagerProbe {
     static void Set(ObjectManager& m, engine::Template prefab, Ref<engine::Transform> spawnPoint, int count,
@@ -53,20 +51,7 @@ struct ObjectManagerProbe {
 
 namespace {
 
-engine::Template IconTemplate(bool ui) {
-    auto asset = std::make_shared<engine::TemplateAsset>();
-    asset->id = ui ? "test/ui_icon" : "test/icon";
-    asset->file = "templates/" + asset->id + ".json";
-    asset->rootName = "Icon";
-    nlohmann::json components = nlohmann::json::array();
-    if (ui) {
-        components.push_back({{"type", "RectTransform"}, {"settings", {{"sizeDelta", {60, 60}}}}});
-        components.push_back({{"type", "Image"}});
-    }
-    components.push_back({{"type", "FlyingObject"}});
-    asset->root = {{"name", "Icon"}, {"components", components}};
-    return engine::Template(asset);
-}
+using flytest::IconTemplate;
 
 // A world stepped in 1/1024 s frames (real time moves with them), on a 1080 x 1920 screen, errors kept.
 struct FlyWorld {
@@ -166,10 +151,7 @@ struct FlightWorld : FlyWorld {
         start = Element("Start", hud, {-200, -300});
         target = Element("Target", hud, {300, 800});
         if (withController) engine::CreateGameObject("Controller").AddComponent<UiController>();
-        GameObject& go = engine::CreateGameObject("FlyobjectManager");
-        go.AddComponent<engine::Canvas>().sortingOrder = 50;
-        manager = go.AddComponent<FlyobjectManager>();
-        if (withTemplate) FlyobjectManagerProbe::SetTemplate(*manager, IconTemplate(true));
+        manager = flytest::MakeFlyobjectManager(withTemplate);
         driver.Step(2);  // the controller attaches on its first frame
     }
     static Ref<engine::RectTransform> Element(const std::string& name, engine::Canvas& canvas, Vector2 at) {
