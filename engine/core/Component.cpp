@@ -26,6 +26,9 @@ std::string Component::TypeName() const {
 }
 
 const std::string& Component::name() const { return gameObject_->name; }
+Ref<Component> Component::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
+    return gameObject_->GetComponentInChildren(type, includeInactive);
+}
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 
 std::string Component::FaultName() const { return TypeName() + " on '" + name() + "'"; }

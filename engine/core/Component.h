@@ -13,8 +13,11 @@
 namespace engine {
 
 class GameObject;
+class ComponentType;
 class Transform;
 class Collider2D;
+class Collider3D;
+struct Vector3;
 class Reflector;
 class Routine;
 class RoutineHandle;
@@ -43,6 +46,7 @@ public:
     Ref<T> GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     Ref<T> GetComponentInParent() const;
+    Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
     bool CompareTag(std::string_view tag) const;
 
     // Engine entry points.
@@ -57,6 +61,8 @@ public:
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
     virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    // A 3D trigger contact began (engine/physics3d): the other collider and a point of the contact, world space.
+    virtual void OnTriggerEnter(Collider3D& /*other*/, const Vector3& /*contactPoint*/) {}
     // Level-tool hooks: settings changed, and gizmo drawing.
     virtual void OnValidate() {}
     virtual void OnDrawGizmos() {}

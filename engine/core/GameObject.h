@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class ComponentType;
 class Transform;
 class Scene;
 
@@ -74,6 +75,9 @@ public:
     Ref<T> GetComponentInParent() const {
         return component_detail::RefTo<T>(component_detail::FirstInParents(*this, &component_detail::Is<T>));
     }
+    // The same look-ups with the type given at run time (the first live component of it or of a derived type).
+    Ref<Component> GetComponent(const ComponentType& type) const;
+    Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
 
     const ComponentList& components() const { return components_; }
 
