@@ -21,8 +21,10 @@ void TutorialMessageStep::OnTutorialStart() {
     continueListener = panel.Button()->onClick.AddListener([self] {
         if (self) self->OnContinue();
     });
-    if (endOn == EndOn::BuildingPlaced)
+    if (endOn == EndOn::BuildingPlaced) {
+        Building::OnBuildingPlacementStart.Add(this, &TutorialMessageStep::HideMessage);
         Building::OnBuildingPlacedByPlayer.Add(this, &TutorialMessageStep::OnBuildingPlaced);
+    }
     panel.ShowTutorialMessage(message, fontSize);
 }
 
@@ -41,13 +43,18 @@ void TutorialMessageStep::OnBuildingPlaced(std::shared_ptr<BuildingDataSO> /*bui
 void TutorialMessageStep::HideMessage() {
     if (!messageShown) return;
     messageShown = false;
-    TutorialMessage::Instance()->HideTutorialMessage();
+    std::function<void()> then;
+    // The banner pops up once the message has gone, not over it.
+    if (showCompletedBanner)
+        then = [] {
+            if (Ref<TutorialMessage> panel = TutorialMessage::Instance()) panel->ShowTutorialCompleted();
+        };
+    TutorialMessage::Instance()->HideTutorialMessage(then);
 }
 
 void TutorialMessageStep::EndStep() {
     StopListening();
     TutorialManager::GetInstance()->EndTutorial(id, true);
-    if (showCompletedBanner) TutorialMessage::Instance()->ShowTutorialCompleted();
 }
 
 void TutorialMessageStep::OnTutorialEnd() {
@@ -58,6 +65,7 @@ void TutorialMessageStep::OnTutorialEnd() {
 void TutorialMessageStep::StopListening() {
     if (!running) return;
     running = false;
+    Building::OnBuildingPlacementStart.Remove(this, &TutorialMessageStep::HideMessage);
     Building::OnBuildingPlacedByPlayer.Remove(this, &TutorialMessageStep::OnBuildingPlaced);
     if (Ref<TutorialMessage> panel = TutorialMessage::Instance(); panel && panel->Button() && continueListener >= 0)
         panel->Button()->onClick.RemoveListener(continueListener);
