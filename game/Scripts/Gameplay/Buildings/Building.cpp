@@ -124,6 +124,7 @@ void Building::OnDoneDragging() {
             cell->OnBuildingPlaced(Ref<Building>(this));
             OnBuildingPlaced(cell->Owner(), cell);
             if (cardToBePlaced) cardToBePlaced->OnBuildingPlaced();
+            OnBuildingPlacedByPlayer.Raise(buildingData);
             return;
         }
     }
