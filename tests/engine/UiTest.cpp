@@ -11,7 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
