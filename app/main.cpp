@@ -26,6 +26,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Display.h"
 
@@ -55,6 +56,8 @@ const char* kUsage =
     "  --seed N               seed the random generator (a run with a seed is reproducible)\n"
     "  --data-dir DIR         where saves and preferences go\n"
     "  --platform KIND        desktop, android or ios (default desktop)\n"
+    "  --notification-permission allowed|denied|blocked\n"
+    "                         the answer to the game's notification permission request (default allowed)\n"
     "  --content DIR          the content folder (default: the repository's content/)\n"
     "  --scene INDEX          start in another scene of the build (default 0)\n"
     "  --audio null|sdl       sound output (default: sdl in a window, null headless)\n"
@@ -77,6 +80,7 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string dataDir;
     std::string platform;
+    std::string notificationPermission;
     std::string content;
     int scene = 0;
     std::string audio;
@@ -181,6 +185,12 @@ Options Parse(int argc, char** argv) {
             o.dataDir = value(a);
         } else if (a == "--platform") {
             o.platform = value(a);
+        } else if (a == "--notification-permission") {
+            o.notificationPermission = value(a);
+            PermissionStatus answer{};
+            if (!LocalNotifications::ParsePermissionAnswer(o.notificationPermission, &answer))
+                throw BadArguments{"--notification-permission is allowed, denied or blocked"};
+            LocalNotifications::SetDesktopPermissionAnswer(answer);
         } else if (a == "--content") {
             o.content = value(a);
         } else if (a == "--scene") {
