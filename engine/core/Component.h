@@ -10,6 +10,7 @@
 namespace engine {
 
 class GameObject;
+class ComponentType;
 class Transform;
 class Collider2D;
 class Reflector;
@@ -39,6 +40,7 @@ public:
     Ref<T> GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     Ref<T> GetComponentInParent() const;
+    Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
     bool CompareTag(std::string_view tag) const;
 
     // Engine entry points.
@@ -108,6 +110,9 @@ Ref<T> Component::GetComponent() const {
 template <class T>
 Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+inline Ref<Component> Component::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
+    return gameObject_->GetComponentInChildren(type, includeInactive);
 }
 template <class T>
 Ref<T> Component::GetComponentInParent() const {
