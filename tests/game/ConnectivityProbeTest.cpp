@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/platform/CurlWebRequests.h"
 #include "game/Scripts/Utility/InternetConnectionChecker.h"
 #include "tests/game/DeviceServicesSupport.h"
+#include "tests/support/TlsServer.h"
 
 using engine::Time;
 using engine::fakes::FakeWebRequests;
@@ -145,4 +150,59 @@ TEST(ConnectivityProbe, LaterCheckerDestroysItselfAndTheFirstGoesOnAcrossLoads) 
     f.web->last().Succeed();
     f.driver.Step();
     EXPECT_TRUE(f.checker->IsInternetAvailable());
+}
+
+// The probe over libcurl against an HTTPS server on 127.0.0.1 that the test starts with its own certificate.
+TEST(ConnectivityProbeOverHttps, ServerAnswersOrHangsUntilTheWatchdog) {
+    const testsupport::TestCertificate cert("IP:127.0.0.1");
+    const std::string trust = cert.WriteTrustFile();
+    testsupport::TlsServer server(cert);
+    engine::CurlWebRequests::Shared().SetCertificateAuthorityFile(trust);
+    // Frames advance 1/64 s of game time each; the wall clock gives the loopback transfer a moment per frame.
+    auto frame = [](engine::FrameDriver& d) {
+        d.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    {
+        SCOPED_TRACE("a page that answers");
+        engine::FrameDriver driver;
+        auto& checker = engine::CreateGameObject("Checker").AddComponent<InternetConnectionChecker>();
+        checker.probeEndpoint = server.Url("/ok");
+        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return checker.IsInternetAvailable(); }, 5,
+                                                    [&] { frame(driver); }));
+    }
+    {
+        SCOPED_TRACE("HTTP 500");
+        engine::FrameDriver driver;
+        auto& checker = engine::CreateGameObject("Checker").AddComponent<InternetConnectionChecker>();
+        checker.probeEndpoint = server.Url("/fail");
+        const int before = server.requests();
+        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.requests() > before; }, 5,
+                                                    [&] { frame(driver); }));
+        for (int i = 0; i < 20; ++i) frame(driver);
+        EXPECT_FALSE(checker.IsInternetAvailable());
+    }
+    {
+        SCOPED_TRACE("a server that never answers");
+        engine::FrameDriver driver;
+        auto& checker = engine::CreateGameObject("Checker").AddComponent<InternetConnectionChecker>();
+        checker.probeEndpoint = server.Url("/hang");
+        const int before = server.requests();
+        ASSERT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.requests() == before + 1; }, 5,
+                                                    [&] { frame(driver); }));
+        ASSERT_LT(Time::time(), InternetConnectionChecker::kWatchdogSeconds);
+        EXPECT_EQ(server.closedByClient(), 0);
+        while (Time::time() < InternetConnectionChecker::kWatchdogSeconds + 2 * kFrame) driver.Step();
+        EXPECT_EQ(engine::CurlWebRequests::Shared().activeCount(), 1u) << "the abandoned request is gone, a fresh one runs";
+        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.closedByClient() == 1; }, 5))
+            << "the abandoned request's connection was closed";
+        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.requests() == before + 2; }, 5,
+                                                    [&] { engine::CurlWebRequests::PollShared(); }))
+            << "the fresh probe reached the server";
+        EXPECT_FALSE(checker.IsInternetAvailable());
+    }
+    EXPECT_EQ(engine::CurlWebRequests::Shared().activeCount(), 0u) << "an engine reset releases every request";
+    engine::CurlWebRequests::Shared().SetCertificateAuthorityFile("");
+    std::filesystem::remove(trust);
 }
