@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,7 @@ struct CurlWebRequests::Multi {
     CURLM* handle = nullptr;
     std::vector<CurlOperation*> active;
     std::string caFile;
+    std::string caDirectory;
 };
 
 namespace {
@@ -86,6 +88,8 @@ bool GlobalInit() {
 
 CurlWebRequests::CurlWebRequests() : multi_(std::make_shared<Multi>()) {
     if (GlobalInit()) multi_->handle = curl_multi_init();
+    std::error_code ec;
+    if (std::filesystem::is_directory("/etc/ssl/certs", ec)) multi_->caDirectory = "/etc/ssl/certs";
     if (!multi_->handle) Log::Error("web requests: libcurl could not start; every request fails");
 }
 
@@ -115,7 +119,15 @@ std::shared_ptr<WebRequestOperation> CurlWebRequests::Get(const std::string& url
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, op->errorBuffer());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, op.get());
-    if (!multi_->caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, multi_->caFile.c_str());
+    if (!multi_->caFile.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, multi_->caFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    } else if (!multi_->caDirectory.empty()) {
+        // The system's hashed certificate folder is read one certificate at a time, as a chain needs it;
+        // the single bundle file would be parsed whole for every new connection (some 25 ms, one frame lost).
+        curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+        curl_easy_setopt(easy, CURLOPT_CAPATH, multi_->caDirectory.c_str());
+    }
     if (curl_multi_add_handle(multi_->handle, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         auto failed = std::make_shared<CurlOperation>(multi_, nullptr);
