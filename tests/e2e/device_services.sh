@@ -82,5 +82,18 @@ for b in bad:
 sys.exit(1 if bad else 0)
 PY
 
+# The reachability checker's sample scene, on a copy of the content whose addresses are this machine's own
+# (the shipped ones are public hosts, which a test does not probe).
+cp -r "$2/content" "$work/content"
+sed -i -e 's/"dnsResolverAddress": "[^"]*"/"dnsResolverAddress": "127.0.0.1"/' \
+       -e 's/"webHostAddress": "[^"]*"/"webHostAddress": "localhost"/' "$work/content/scenes/internet_checker.json"
+index=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['scenes'].index('scenes/internet_checker.json'))" \
+        "$work/content/project.json")
+if ! "$territory" --headless --seconds 2 --scene "$index" --content "$work/content" --data-dir "$work/sample" \
+        > "$work/sample.log" 2>&1; then
+    fail "the checker's sample scene did not run"
+fi
+grep -q ", 0 faults" "$work/sample.log" || { fail "the checker's sample scene faulted"; cat "$work/sample.log"; }
+
 [ $failures -eq 0 ] && echo "device services: ok"
 exit $((failures > 0))
