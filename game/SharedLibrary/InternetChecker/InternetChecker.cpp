@@ -1,5 +1,6 @@
 #include "game/SharedLibrary/InternetChecker/InternetChecker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/Reflect.h"
@@ -47,7 +48,8 @@ engine::Routine InternetChecker::Ping(PendingCheck task) {
     engine::Ping probe(_theListOfIPs[static_cast<std::size_t>(_counter)]);
     // The budget in polls of 0.1 s, counted whole: a budget of 1 is ten polls (taking 0.1 off a float ten
     // times would leave a crumb above 0 and poll an eleventh time).
-    int polls = Timeout > 0 ? static_cast<int>(std::ceil(Timeout * 10 - 1e-4f)) : 0;
+    const double wanted = Timeout > 0 ? std::ceil(static_cast<double>(Timeout) * 10 - 1e-4) : 0;
+    int polls = static_cast<int>(std::min(wanted, 1e9));
     while (!probe.isDone() && polls > 0) {
         --polls;
         co_await engine::WaitForSeconds{0.1f};
