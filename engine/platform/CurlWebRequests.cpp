@@ -115,6 +115,9 @@ std::shared_ptr<WebRequestOperation> CurlWebRequests::Get(const std::string& url
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A request let go while its host name is still being looked up would otherwise wait for the lookup (the
+    // system's resolver may take seconds) inside the frame that lets it go.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, op->errorBuffer());
