@@ -338,13 +338,21 @@ int Play(Options& o) {
         // (SDL's disk driver, say) records the whole run.
         const bool paced = audio == "sdl";
         const auto begin = std::chrono::steady_clock::now();
+        double frameWall = 0, slowestFrame = 0;
         for (; frames < total && !Application::quitRequested(); ++frames) {
+            const auto frameStart = std::chrono::steady_clock::now();
             Application::Step(static_cast<float>(kHeadlessStep));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+            frameWall += wall;
+            slowestFrame = std::max(slowestFrame, wall);
             TakeDue(o, (frames + 1) * kHeadlessStep);
             if (paced)
                 std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>((frames + 1) * kHeadlessStep)));
         }
+        if (frames > 0)
+            Log::Info("frame wall time: " + std::to_string(frameWall / static_cast<double>(frames) * 1e6) +
+                      " us on average, the slowest " + std::to_string(slowestFrame * 1e6) + " us");
     } else {
         using clock = std::chrono::steady_clock;
         auto last = clock::now();
