@@ -89,8 +89,10 @@ void GameFrames(benchmark::State& state, Probe probe) {
         auto backend = std::make_shared<CountingBackend>();
         if (probe != Probe::None) {
             engine::WebRequest::SetBackend(backend);
-            auto& checker = engine::CreateGameObject("InternetConnectionChecker").AddComponent<InternetConnectionChecker>();
-            checker.probeEndpoint = "https://127.0.0.1:" + std::to_string(probe == Probe::Hung ? silent.port() : 1) + "/";
+            auto& checker =
+                engine::CreateGameObject("InternetConnectionChecker").AddComponent<InternetConnectionChecker>();
+            checker.probeEndpoint =
+                "https://127.0.0.1:" + std::to_string(probe == Probe::Hung ? silent.port() : 1) + "/";
         }
         state.ResumeTiming();
 

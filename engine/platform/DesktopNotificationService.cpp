@@ -24,7 +24,8 @@ void Write(nlohmann::json line) {
 }  // namespace
 
 void DesktopNotificationService::RegisterNotificationChannelGroup(const NotificationChannelGroup& group) {
-    Write({{"call", "registerChannelGroup"}, {"id", group.id}, {"name", group.name}, {"description", group.description}});
+    Write(
+        {{"call", "registerChannelGroup"}, {"id", group.id}, {"name", group.name}, {"description", group.description}});
 }
 
 void DesktopNotificationService::RegisterNotificationChannel(const NotificationChannel& c) {
@@ -57,7 +58,8 @@ int DesktopNotificationService::SendNotification(const Notification& n, const st
            {"title", n.title},
            {"text", n.text},
            {"fireTime", LocalClock::ToIsoText(n.fireTime)},
-           {"secondsAhead", std::llround(static_cast<double>(n.fireTime.Ticks() - now.Ticks()) / DateTime::TicksPerSecond)}});
+           {"secondsAhead",
+            std::llround(static_cast<double>(n.fireTime.Ticks() - now.Ticks()) / DateTime::TicksPerSecond)}});
     return id;
 }
 

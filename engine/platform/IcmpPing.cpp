@@ -175,8 +175,8 @@ private:
         std::string why = "no ICMP socket:";
         if (choice != IcmpSocketChoice::RawOnly)
             why += " a datagram ICMP socket was refused (" + std::string(std::strerror(datagramError)) +
-                   "; net.ipv4.ping_group_range is \"" + PingGroupRange() + "\", group " +
-                   std::to_string(getgid()) + ")";
+                   "; net.ipv4.ping_group_range is \"" + PingGroupRange() + "\", group " + std::to_string(getgid()) +
+                   ")";
         if (choice == IcmpSocketChoice::Any) why += " and";
         if (choice != IcmpSocketChoice::DatagramOnly)
             why += " a raw socket was refused (" + std::string(std::strerror(rawError)) + "; it needs root)";

@@ -36,7 +36,11 @@ Civil CivilOf(std::int64_t ticks) {
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day, static_cast<int>(secondsOfDay / 3600), static_cast<int>(secondsOfDay / 60 % 60),
+    return {year,
+            month,
+            day,
+            static_cast<int>(secondsOfDay / 3600),
+            static_cast<int>(secondsOfDay / 60 % 60),
             static_cast<int>(secondsOfDay % 60)};
 }
 }  // namespace
@@ -62,7 +66,7 @@ DateTime LocalClock::AddClamped(DateTime t, std::int64_t hours, std::int64_t min
     auto add = [](std::int64_t ticks, std::int64_t amount, std::int64_t unitSeconds) {
         const std::int64_t unitTicks = unitSeconds * DateTime::TicksPerSecond;
         const std::int64_t limit = DateTime::MaxTicks / unitTicks + 1;
-        const std::int64_t delta = amount > limit ? DateTime::MaxTicks + 1
+        const std::int64_t delta = amount > limit    ? DateTime::MaxTicks + 1
                                    : amount < -limit ? -DateTime::MaxTicks - 1
                                                      : amount * unitTicks;
         const std::int64_t r = ticks + delta;

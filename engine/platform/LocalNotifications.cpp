@@ -22,10 +22,14 @@ NotificationsSystem notificationsSystem;
 
 const char* PermissionStatusName(PermissionStatus status) {
     switch (status) {
-        case PermissionStatus::RequestPending: return "pending";
-        case PermissionStatus::Allowed: return "allowed";
-        case PermissionStatus::Denied: return "denied";
-        case PermissionStatus::NotificationsBlockedForApp: return "blocked";
+        case PermissionStatus::RequestPending:
+            return "pending";
+        case PermissionStatus::Allowed:
+            return "allowed";
+        case PermissionStatus::Denied:
+            return "denied";
+        case PermissionStatus::NotificationsBlockedForApp:
+            return "blocked";
     }
     return "unknown";
 }
@@ -36,14 +40,16 @@ LocalNotificationService& LocalNotifications::service() {
     return *current;
 }
 
-void LocalNotifications::SetService(std::shared_ptr<LocalNotificationService> service) { Current() = std::move(service); }
+void LocalNotifications::SetService(std::shared_ptr<LocalNotificationService> service) {
+    Current() = std::move(service);
+}
 
 void LocalNotifications::SetDesktopPermissionAnswer(PermissionStatus answer) { desktopAnswer = answer; }
 PermissionStatus LocalNotifications::desktopPermissionAnswer() { return desktopAnswer; }
 
 bool LocalNotifications::ParsePermissionAnswer(const std::string& text, PermissionStatus* out) {
-    for (PermissionStatus s : {PermissionStatus::Allowed, PermissionStatus::Denied,
-                               PermissionStatus::NotificationsBlockedForApp}) {
+    for (PermissionStatus s :
+         {PermissionStatus::Allowed, PermissionStatus::Denied, PermissionStatus::NotificationsBlockedForApp}) {
         if (text == PermissionStatusName(s)) {
             if (out) *out = s;
             return true;

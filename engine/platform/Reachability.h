@@ -10,7 +10,7 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 // One network interface as the system lists it.
 struct NetworkInterfaceInfo {
     std::string name;
-    bool up = false;        // administratively up and running
+    bool up = false;  // administratively up and running
     bool loopback = false;
     bool hasAddress = false;  // an IPv4 or IPv6 address
 };

@@ -7,7 +7,8 @@ ENGINE_REGISTER_COMPONENT(AnalyticsInitializer);
 
 void AnalyticsInitializer::Start() {
     if (engine::Platform::kind() == engine::PlatformKind::IOS) {
-        engine::Sdks::analytics().RequestTrackingAuthorization(engine::Ref<engine::TrackingAuthorizationListener>(this));
+        engine::Sdks::analytics().RequestTrackingAuthorization(
+            engine::Ref<engine::TrackingAuthorizationListener>(this));
         return;
     }
     engine::Sdks::analytics().Initialize();

@@ -136,8 +136,8 @@ TEST(CurlWebRequests, ReleasingARequestThatStillLooksItsNameUpDoesNotWait) {
         const bool running = !op->isDone();
         op->Release();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const std::string report = std::string(running ? "running" : "done: " + op->error()) + " " +
-                                   std::to_string(ms) + "\n";
+        const std::string report =
+            std::string(running ? "running" : "done: " + op->error()) + " " + std::to_string(ms) + "\n";
         (void)!write(out[1], report.data(), report.size());
         _exit(0);
     }

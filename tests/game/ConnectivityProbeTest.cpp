@@ -169,8 +169,8 @@ TEST(ConnectivityProbeOverHttps, ServerAnswersOrHangsUntilTheWatchdog) {
         engine::FrameDriver driver;
         auto& checker = engine::CreateGameObject("Checker").AddComponent<InternetConnectionChecker>();
         checker.probeEndpoint = server.Url("/ok");
-        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return checker.IsInternetAvailable(); }, 5,
-                                                    [&] { frame(driver); }));
+        EXPECT_TRUE(
+            testsupport::TlsServer::WaitFor([&] { return checker.IsInternetAvailable(); }, 5, [&] { frame(driver); }));
     }
     {
         SCOPED_TRACE("HTTP 500");
@@ -178,8 +178,8 @@ TEST(ConnectivityProbeOverHttps, ServerAnswersOrHangsUntilTheWatchdog) {
         auto& checker = engine::CreateGameObject("Checker").AddComponent<InternetConnectionChecker>();
         checker.probeEndpoint = server.Url("/fail");
         const int before = server.requests();
-        EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.requests() > before; }, 5,
-                                                    [&] { frame(driver); }));
+        EXPECT_TRUE(
+            testsupport::TlsServer::WaitFor([&] { return server.requests() > before; }, 5, [&] { frame(driver); }));
         for (int i = 0; i < 20; ++i) frame(driver);
         EXPECT_FALSE(checker.IsInternetAvailable());
     }
@@ -194,7 +194,8 @@ TEST(ConnectivityProbeOverHttps, ServerAnswersOrHangsUntilTheWatchdog) {
         ASSERT_LT(Time::time(), InternetConnectionChecker::kWatchdogSeconds);
         EXPECT_EQ(server.closedByClient(), 0);
         while (Time::time() < InternetConnectionChecker::kWatchdogSeconds + 2 * kFrame) driver.Step();
-        EXPECT_EQ(engine::CurlWebRequests::Shared().activeCount(), 1u) << "the abandoned request is gone, a fresh one runs";
+        EXPECT_EQ(engine::CurlWebRequests::Shared().activeCount(), 1u)
+            << "the abandoned request is gone, a fresh one runs";
         EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.closedByClient() == 1; }, 5))
             << "the abandoned request's connection was closed";
         EXPECT_TRUE(testsupport::TlsServer::WaitFor([&] { return server.requests() == before + 2; }, 5,

@@ -26,8 +26,8 @@ const DateTime kMorning = DateTime::FromCivil(2027, 3, 14, 9, 30, 0, DateTime::K
 
 struct NotificationFixture {
     explicit NotificationFixture(PlatformKind kind) : platform(kind) {
-        service = Install<RecordingNotificationService>(
-            [](auto s) { engine::LocalNotifications::SetService(std::move(s)); });
+        service =
+            Install<RecordingNotificationService>([](auto s) { engine::LocalNotifications::SetService(std::move(s)); });
         LocalClock::SetFixedNow(kMorning);
     }
     MobileNotificationController& AddController() {
@@ -142,7 +142,8 @@ TEST(ReminderNotifications, ScheduleNotificationAddsHoursMinutesSecondsHeldToThe
         {"the largest amounts stop at the calendar's end", INT_MAX, INT_MAX, INT_MAX,
          DateTime::FromTicks(DateTime::MaxTicks)},
         {"the smallest stop at its start", INT_MIN, INT_MIN, INT_MIN, DateTime::FromTicks(0)},
-        {"a step past the end comes back by the next", INT_MAX, 0, -3600, DateTime::FromTicks(DateTime::MaxTicks - kHour)},
+        {"a step past the end comes back by the next", INT_MAX, 0, -3600,
+         DateTime::FromTicks(DateTime::MaxTicks - kHour)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

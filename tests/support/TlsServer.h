@@ -18,8 +18,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +65,8 @@ struct TestCertificate {
             X509_add_ext(cert.get(), ext, -1);
             X509_EXTENSION_free(ext);
         }
-        if (!X509_sign(cert.get(), key.get(), EVP_sha256())) throw std::runtime_error("cannot sign the test certificate");
+        if (!X509_sign(cert.get(), key.get(), EVP_sha256()))
+            throw std::runtime_error("cannot sign the test certificate");
         BIO* bio = BIO_new(BIO_s_mem());
         PEM_write_bio_X509(bio, cert.get());
         char* data = nullptr;
