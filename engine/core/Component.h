@@ -13,6 +13,8 @@ class GameObject;
 class ComponentType;
 class Transform;
 class Collider2D;
+class Collider3D;
+struct Vector3;
 class Reflector;
 class Routine;
 class RoutineHandle;
@@ -55,6 +57,8 @@ public:
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
     virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    // A 3D trigger contact began (engine/physics3d): the other collider and a point of the contact, world space.
+    virtual void OnTriggerEnter(Collider3D& /*other*/, const Vector3& /*contactPoint*/) {}
     // Level-tool hooks: settings changed, and gizmo drawing.
     virtual void OnValidate() {}
     virtual void OnDrawGizmos() {}

@@ -41,6 +41,7 @@ public:
     // True exactly while no cancellation source is held.
     bool IsOperationCanceled() const { return _initCancellationTokenSource == nullptr; }
 
+    // Calls the init operation off; a subclass that overrides it calls this one too.
     void OnDestroy() override;
 
 protected:
