@@ -13,7 +13,8 @@
 // also reports the troops that come that close to a cell without touching it.
 //
 // Prints microseconds per step and the ratios Box2D / ours and ours / flat grid. `--steps N` sets the timed steps
-// per case (default 400); the benchmark harness's --benchmark_min_time below 0.2 s makes it 60.
+// per case (default 400); the benchmark harness's --benchmark_min_time below 0.2 s makes it 60. `--only ours`
+// (or box2d, flat) runs that one alone, for a profiler.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -335,8 +336,10 @@ Result RunBox2D(int troops, int side, int steps) {
 
 int main(int argc, char** argv) {
     int steps = 400;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+        else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strncmp(argv[i], "--benchmark_min_time=", 21) && std::atof(argv[i] + 21) < 0.2) steps = 60;
     }
 #if !TERRITORY_HAVE_BOX2D
@@ -348,11 +351,12 @@ int main(int argc, char** argv) {
     const int cases[][2] = {{250, 64}, {1000, 64}, {4000, 64}, {1000, 128}};
     for (const auto& c : cases) {
         const int troops = c[0], side = c[1];
-        const Result flat = RunFlat(troops, side, steps);
-        const Result ours = RunOurs(troops, side, steps);
+        auto runs = [&](const char* name) { return only.empty() || only == name; };
+        const Result flat = runs("flat") ? RunFlat(troops, side, steps) : Result{1, 0, "-"};
+        const Result ours = runs("ours") ? RunOurs(troops, side, steps) : Result{1, 0, "-"};
         Result box;
 #if TERRITORY_HAVE_BOX2D
-        box = RunBox2D(troops, side, steps);
+        if (runs("box2d")) box = RunBox2D(troops, side, steps);
 #endif
         char b2us[32] = "-", ratio[32] = "-";
         if (box.usPerStep > 0) {

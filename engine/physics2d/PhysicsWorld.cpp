@@ -79,7 +79,7 @@ public:
         for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
         items_.resize(start_.back());
         fill_.assign(start_.begin(), start_.end() - 1);
-        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill_[c]++] = s; });
+        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill_[c]++] = {boxOf(s), s}; });
     }
 
     // Calls f(slot) for each slot binned in a cell the box touches; a slot may come more than once.
@@ -90,7 +90,26 @@ public:
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const int c = y * nx_ + x;
-                for (int i = start_[c]; i < start_[c + 1]; ++i) f(items_[i]);
+                for (int i = start_[c]; i < start_[c + 1]; ++i) f(items_[i].slot);
+            }
+    }
+    // Calls f(slot) once for each slot whose binned box touches the box: in the one cell, of those both boxes
+    // cover, that holds the low corner of their common part.
+    template <class F>
+    void QueryOnce(const Bounds2D& b, F&& f) const {
+        int x0, y0, x1, y1;
+        if (!Range(b, x0, y0, x1, y1)) return;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const int c = y * nx_ + x;
+                for (int i = start_[c]; i < start_[c + 1]; ++i) {
+                    const Item& it = items_[i];
+                    if (!it.box.Touches(b)) continue;
+                    if (x != (it.box.min.x <= b.min.x ? x0 : CellOf((it.box.min.x - origin_.x) * inv_, nx_)) ||
+                        y != (it.box.min.y <= b.min.y ? y0 : CellOf((it.box.min.y - origin_.y) * inv_, ny_)))
+                        continue;
+                    f(it.slot);
+                }
             }
     }
     bool empty() const { return nx_ == 0; }
@@ -100,17 +119,17 @@ private:
         if (nx_ == 0) return false;
         const float maxX = origin_.x + nx_ * cell_, maxY = origin_.y + ny_ * cell_;
         if (b.max.x < origin_.x || b.max.y < origin_.y || b.min.x > maxX || b.min.y > maxY) return false;
-        // Written so that NaN and infinities land on an edge cell instead of in an undefined conversion.
-        auto cellOf = [](float v, int n) {
-            const float top = float(n - 1);
-            v = v >= 0.f ? v : 0.f;
-            return static_cast<int>(v < top ? v : top);
-        };
-        x0 = cellOf((b.min.x - origin_.x) * inv_, nx_);
-        x1 = cellOf((b.max.x - origin_.x) * inv_, nx_);
-        y0 = cellOf((b.min.y - origin_.y) * inv_, ny_);
-        y1 = cellOf((b.max.y - origin_.y) * inv_, ny_);
+        x0 = CellOf((b.min.x - origin_.x) * inv_, nx_);
+        x1 = CellOf((b.max.x - origin_.x) * inv_, nx_);
+        y0 = CellOf((b.min.y - origin_.y) * inv_, ny_);
+        y1 = CellOf((b.max.y - origin_.y) * inv_, ny_);
         return true;
+    }
+    // Written so that NaN and infinities land on an edge cell instead of in an undefined conversion.
+    static int CellOf(float v, int n) {
+        const float top = float(n - 1);
+        v = v >= 0.f ? v : 0.f;
+        return static_cast<int>(v < top ? v : top);
     }
     template <class BoxOf, class F>
     void ForEachItemCell(const std::vector<int>& slots, BoxOf& boxOf, F&& f) const {
@@ -125,8 +144,12 @@ private:
     Vector2 origin_{};
     float cell_ = 1, inv_ = 1;
     int nx_ = 0, ny_ = 0;
+    struct Item {
+        Bounds2D box;
+        int slot;
+    };
     std::vector<int> start_;
-    std::vector<int> items_;
+    std::vector<Item> items_;
     std::vector<int> fill_;
 };
 
@@ -181,12 +204,6 @@ struct PhysicsWorld::Impl {
         std::uint8_t callerCount = kNoCallers;
         std::array<std::uint8_t, 6> callers{};
         std::size_t callsSize = 0;
-        // A moving collider's static neighbours: the grid's colliders whose padded box touches `nearBox` (its box
-        // padded when they were looked up), good while its box stays inside and the grid is not rebuilt.
-        bool nearValid = false;
-        std::uint32_t nearGen = 0;
-        Bounds2D nearBox{};
-        std::vector<int> nearStatics;
         const Transform* transform = nullptr;
         Bounds2D box{};
         Bounds2D fat{};
@@ -230,6 +247,8 @@ struct PhysicsWorld::Impl {
         std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
         bool fresh = false;        // began this step
         bool dead = false;
+        int keeper = -1;           // the slot whose list of contacts holds it (see FindContacts)
+        std::uint32_t seen = 0;    // the search that last found it
     };
 
     // (idLo, idHi) as one number, compared in one go.
@@ -249,7 +268,7 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeBodies;
     Grid staticGrid;
     std::vector<Contact> contacts;  // sorted by (idLo, idHi)
-    std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
+    std::vector<Contact> endedBuffer;  // kept to spare allocations at each step
     bool stepping = false;
     std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
     std::uint64_t leavesAtFind = 0;  // `leaves` when this step's contacts were found
@@ -268,8 +287,6 @@ struct PhysicsWorld::Impl {
         bodies.clear();
         freeBodies.clear();
         staticGrid = Grid{};
-        sweepOrder.clear();
-        sweepOrderStale = true;
         contacts.clear();
         stats = {};
     }
@@ -293,7 +310,6 @@ struct PhysicsWorld::Impl {
     std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
     void AddToList(int slot) {
         Proxy& p = proxies[slot];
-        if (p.moving) sweepOrderStale = true;
         auto& list = ListOf(p);
         p.listPos = int(list.size());
         list.push_back(slot);
@@ -305,7 +321,6 @@ struct PhysicsWorld::Impl {
     }
     void RemoveFromList(int slot) {
         Proxy& p = proxies[slot];
-        if (p.moving) sweepOrderStale = true;
         auto& list = ListOf(p);
         const int last = list.back();
         list[p.listPos] = last;
@@ -485,7 +500,7 @@ struct PhysicsWorld::Impl {
             }
         }
         if (std::memcmp(&t.localPosition, &o.localPosition, sizeof(Vector3)) != 0) return false;
-        if (!SameBytes(t.localRotationZ, o.localRotation)) return false;
+        if (!SameBytes(t.localRotationZ.value(), o.localRotation)) return false;
         if (std::memcmp(&t.localScale, &o.localScale, sizeof(Vector3)) != 0) return false;
         const Collider2D& c = *p.col;
         if (std::memcmp(&c.offset, &o.offset, sizeof(Vector2)) != 0) return false;
@@ -554,7 +569,7 @@ struct PhysicsWorld::Impl {
                 if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
             }
             if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
-            if (!SameBytes(t.localRotationZ, w.localRotation)) return k;
+            if (!SameBytes(t.localRotationZ.value(), w.localRotation)) return k;
             if (std::memcmp(&t.localScale, &w.localScale, sizeof(Vector3)) != 0) return k;
             const Collider2D& c = *w.col;
             if (std::memcmp(&c.offset, &w.offset, sizeof(Vector2)) != 0) return k;
@@ -669,79 +684,160 @@ struct PhysicsWorld::Impl {
     };
     std::vector<LooseBox> looseBoxes;
 
-    static constexpr float kNearMargin = 0.25f;
-
-    // Every static collider that can touch the moving one while its box stays inside nearBox is in the list: a
-    // static collider stays in the grid only while its box stays in its padded box, which the list was made by.
-    [[gnu::noinline]] void FindNearStatics(Proxy& m) {  // (rare: kept out of the candidate loop)
-        m.nearValid = true;
-        m.nearGen = gridGen;
-        m.nearBox = m.box.Expanded(kNearMargin);
-        m.nearStatics.clear();
-        const std::uint32_t st = NextStamp();
-        staticGrid.Query(m.nearBox, [&](int s) {
-            Proxy& q = proxies[s];
-            if (q.stamp == st || !InGrid(s)) return;
-            q.stamp = st;
-            if (q.fat.Touches(m.nearBox)) m.nearStatics.push_back(s);
-        });
-    }
-
-    // Moving colliders' boxes sorted by their left edge, for the sweep that pairs them. Only boxes of finite
-    // extent take part (as in the grid before, a collider whose box is not finite touches nothing).
-    struct SweepBox {
-        float minX, maxX, minY, maxY;
+    // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
+    // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
+    // is tested against all. Remade at every step, counting-sorted into flat arrays.
+    struct MovingBox {
+        Bounds2D box;
         int slot;
     };
-    std::vector<SweepBox> sweep;
-    // The moving colliders in the sweep's order of the last step, which is nearly this step's: the insertion
-    // sort has little to do. Made anew from `movings` whenever a collider joins or leaves it.
-    std::vector<int> sweepOrder;
-    bool sweepOrderStale = true;
+    std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
+    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
 
     template <class Add>
     void PairMovings(Add&& add) {
-        if (sweepOrderStale || sweepOrder.size() != movings.size()) {
-            sweepOrder = movings;
-            sweepOrderStale = false;
-        }
-        sweep.clear();
-        std::size_t kept = 0;
-        for (const int s : sweepOrder) {
+        movingBoxes.clear();
+        oversize.clear();
+        double extentSum = 0;
+        for (const int s : movings) {
             const Bounds2D& b = proxies[s].box;
-            if (Finite(b)) sweep.push_back({b.min.x, b.max.x, b.min.y, b.max.y, s});
-            else sweepOrder[kept++] = s;  // (kept < the slot's own place: nothing unread is overwritten)
+            if (!Finite(b)) continue;
+            movingBoxes.push_back({b, s});
+            extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
         }
-        for (std::size_t i = 1; i < sweep.size(); ++i) {
-            const SweepBox x = sweep[i];
-            std::size_t j = i;
-            for (; j > 0 && sweep[j - 1].minX > x.minX; --j) sweep[j] = sweep[j - 1];
-            sweep[j] = x;
-        }
-        // The order for the next step: the swept ones sorted, then the others.
-        std::rotate(sweepOrder.begin(), sweepOrder.begin() + kept, sweepOrder.end());
-        for (std::size_t i = 0; i < sweep.size(); ++i) sweepOrder[i] = sweep[i].slot;
-        // Boxes that share area or touch; the shape test is exact, the boxes only rule pairs out.
-        for (std::size_t i = 0; i < sweep.size(); ++i) {
-            const SweepBox& a = sweep[i];
-            for (std::size_t j = i + 1; j < sweep.size() && sweep[j].minX <= a.maxX; ++j) {
-                const SweepBox& b = sweep[j];
-                if (b.minY > a.maxY || a.minY > b.maxY) continue;
-                ++stats.candidatePairs;
-                const Proxy& pa = proxies[a.slot];
-                const Proxy& pb = proxies[b.slot];
-                if (MayTouch(pa, pb)) add(pa, pb, a.slot, b.slot);
+        const int n = int(movingBoxes.size());
+        if (n < 2) return;
+        auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
+            if (!a.box.Touches(b.box)) return;
+            ++stats.candidatePairs;
+            const Proxy& pa = proxies[a.slot];
+            const Proxy& pb = proxies[b.slot];
+            if (MayTouch(pa, pb)) add(pa, pb, a.slot, b.slot);
+        };
+        // Buckets twice the mean box; the boxes wider than a bucket go to `oversize`.
+        float cell = std::max(1e-4f, float(2 * extentSum / n));
+        Vector2 lo{}, hi{};
+        bool any = false;
+        bucketOf.assign(std::size_t(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const Bounds2D& b = movingBoxes[std::size_t(i)].box;
+            if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
+                oversize.push_back(i);
+                continue;
             }
+            const Vector2 c = b.min * 0.5f + b.max * 0.5f;
+            lo = any ? Vector2{std::min(lo.x, c.x), std::min(lo.y, c.y)} : c;
+            hi = any ? Vector2{std::max(hi.x, c.x), std::max(hi.y, c.y)} : c;
+            any = true;
+        }
+        int nx = 0, ny = 0;
+        if (any) {
+            const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
+            const double maxBuckets = 4.0 * n + 64;
+            double c = cell;
+            while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
+            cell = float(c);
+            nx = int(w / c) + 1;
+            ny = int(h / c) + 1;
+            const float inv = float(1.0 / c);
+            bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+            for (int i = 0; i < n; ++i) {
+                const Bounds2D& b = movingBoxes[std::size_t(i)].box;
+                if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
+                    if (std::find(oversize.begin(), oversize.end(), i) == oversize.end()) oversize.push_back(i);
+                    continue;
+                }
+                const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
+                const int bx = std::min(nx - 1, int((ctr.x - lo.x) * inv)), by = std::min(ny - 1, int((ctr.y - lo.y) * inv));
+                bucketOf[std::size_t(i)] = by * nx + bx;
+                ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
+            }
+            for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
+            bucketItems.resize(std::size_t(bucketStart.back()));
+            fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 1);
+            for (int i = 0; i < n; ++i)
+                if (bucketOf[std::size_t(i)] >= 0) bucketItems[std::size_t(fillBuckets[std::size_t(bucketOf[std::size_t(i)])]++)] = i;
+            // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones.
+            for (int by = 0; by < ny; ++by)
+                for (int bx = 0; bx < nx; ++bx) {
+                    const int b = by * nx + bx;
+                    const int b0 = bucketStart[std::size_t(b)], b1 = bucketStart[std::size_t(b) + 1];
+                    for (int k = b0; k < b1; ++k) {
+                        const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
+                        for (int l = k + 1; l < b1; ++l) pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+                        auto with = [&](int ox, int oy) __attribute__((always_inline)) {
+                            const int x = bx + ox, y = by + oy;
+                            if (x < 0 || x >= nx || y >= ny) return;
+                            const int o = y * nx + x;
+                            for (int l = bucketStart[std::size_t(o)]; l < bucketStart[std::size_t(o) + 1]; ++l)
+                                pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+                        };
+                        with(1, 0);
+                        with(-1, 1);
+                        with(0, 1);
+                        with(1, 1);
+                    }
+                }
+        }
+        // The wide ones against every other, each pair once.
+        for (std::size_t k = 0; k < oversize.size(); ++k) {
+            const int i = oversize[k];
+            for (int j = 0; j < n; ++j)
+                if (j != i && (bucketOf[std::size_t(j)] >= 0 ||
+                               std::find(oversize.begin(), oversize.begin() + std::ptrdiff_t(k), j) == oversize.begin() + std::ptrdiff_t(k)))
+                    pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
         }
     }
 
-    // Fills `found` with this step's contacts in (low id, high id) order.
-    void FindContacts(std::vector<Contact>& found) {
-        found.clear();
-        std::size_t count = 0;
+    // This step's contacts: those that go on keep their place in `contacts` (marked with this step's number),
+    // those that begin are gathered in `begun`. Every contact is kept by the moving collider that found it
+    // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
+    std::uint32_t findCount = 0;
+    std::vector<Contact> begun;
+    std::vector<int> keptStart, keptItems;  // the contacts each slot keeps, by index into `contacts`
+
+    // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
+    void IndexContacts() {
+        keptStart.assign(proxies.size() + 1, 0);
+        for (const Contact& c : contacts) ++keptStart[std::size_t(c.keeper) + 1];
+        for (std::size_t k = 1; k < keptStart.size(); ++k) keptStart[k] += keptStart[k - 1];
+        keptItems.resize(contacts.size());
+        fillBuckets.assign(keptStart.begin(), keptStart.end() - 1);
+        for (std::size_t i = 0; i < contacts.size(); ++i)
+            keptItems[std::size_t(fillBuckets[std::size_t(contacts[i].keeper)]++)] = int(i);
+    }
+    // The last step's contact between slots a and b (kept by either), or -1.
+    int KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
+        auto look = [&](int k, int o, std::uint32_t sk, std::uint32_t so) {
+            for (int i = keptStart[std::size_t(k)]; i < keptStart[std::size_t(k) + 1]; ++i) {
+                const Contact& c = contacts[std::size_t(keptItems[std::size_t(i)])];
+                if ((c.slotLo == o && c.serLo == so && c.slotHi == k && c.serHi == sk) ||
+                    (c.slotHi == o && c.serHi == so && c.slotLo == k && c.serLo == sk))
+                    return keptItems[std::size_t(i)];
+            }
+            return -1;
+        };
+        const int found = look(keeper, other, serKeeper, serOther);
+        return found >= 0 ? found : look(other, keeper, serOther, serKeeper);
+    }
+
+    void FindContacts() {
+        begun.clear();
+        if (++findCount == 0) {
+            for (Contact& c : contacts) c.seen = 0;
+            findCount = 1;
+        }
+        IndexContacts();
         looseBoxes.clear();
         for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
         auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
+            const int keeper = a.moving && (!b.moving || sa < sb) ? sa : sb;
+            const int other = keeper == sa ? sb : sa;
+            const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
+            if (known >= 0) {
+                contacts[std::size_t(known)].seen = findCount;
+                return;
+            }
             Contact c;
             const bool aLow = a.id < b.id;
             c.idLo = aLow ? a.id : b.id;
@@ -750,54 +846,60 @@ struct PhysicsWorld::Impl {
             c.slotHi = aLow ? sb : sa;
             c.serLo = proxies[c.slotLo].serial;
             c.serHi = proxies[c.slotHi].serial;
+            c.keeper = keeper;
             c.fresh = true;
-            // (Written in place rather than pushed: the append stays in the loop whatever the inliner decides.)
-            if (count == found.size()) found.resize(2 * count + 16);
-            found[count++] = c;
+            c.seen = findCount;
+            begun.push_back(c);
         };
         for (int ms : movings) {
             Proxy& m = proxies[ms];
             if (!Finite(m.box)) continue;
-            if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
-            // The static neighbours still in the grid, then the loose ones from their side-by-side copies (the
-            // two never share a collider, and `loose` holds each once).
+            // The static colliders binned in the cells the box covers, each once, then the loose ones from their
+            // side-by-side copies (the two never share a collider, and `loose` holds each once).
             auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
                 ++stats.candidatePairs;
                 if (MayTouch(m, q)) add(m, q, ms, s);
             };
-            for (int s : m.nearStatics)
-                if (InGrid(s)) candidate(s, proxies[s]);
             const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
+            staticGrid.QueryOnce(box, [&](int s) __attribute__((always_inline)) {
+                if (InGrid(s)) candidate(s, proxies[s]);
+            });
             for (const LooseBox& l : looseBoxes)
                 if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
         }
         PairMovings(add);
-        found.resize(count);
-        SortContacts(found);
     }
 
-    // While every id seen so far fits in 32 bits (ids count up from 1), a contact's (idLo, idHi) order is that of
-    // one 64-bit number: the contacts are sorted through small (number, place) records and then gathered.
-    std::uint64_t maxId = 0;
-    struct SortKey {
-        std::uint64_t key;
-        std::uint32_t at;
-    };
-    std::vector<SortKey> sortKeys;
-    std::vector<Contact> sortedBuffer;
-    void SortContacts(std::vector<Contact>& found) {
-        if (maxId >> 32) {
-            std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
-            return;
+    // Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that
+    // begun join in key order (they are few: only they are sorted).
+    void MergeContacts(std::vector<Contact>& ended) {
+        ended.clear();
+        std::sort(begun.begin(), begun.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+        std::vector<Contact>& merged = mergeBuffer;
+        merged.clear();
+        merged.reserve(contacts.size() + begun.size());
+        std::size_t b = 0;
+        for (Contact& c : contacts) {
+            if (c.seen != findCount) {
+                CountContact(c, -1);
+                ended.push_back(c);
+                continue;
+            }
+            const ContactKey k = Key(c);
+            for (; b < begun.size() && Key(begun[b]) < k; ++b) {
+                CountContact(begun[b], +1);
+                merged.push_back(begun[b]);
+            }
+            c.fresh = false;
+            merged.push_back(c);
         }
-        sortKeys.clear();
-        for (std::size_t i = 0; i < found.size(); ++i)
-            sortKeys.push_back({found[i].idLo << 32 | found[i].idHi, std::uint32_t(i)});
-        std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
-        sortedBuffer.clear();
-        for (const SortKey& k : sortKeys) sortedBuffer.push_back(found[k.at]);
-        found.swap(sortedBuffer);
+        for (; b < begun.size(); ++b) {
+            CountContact(begun[b], +1);
+            merged.push_back(begun[b]);
+        }
+        contacts.swap(merged);
     }
+    std::vector<Contact> mergeBuffer;
 
     void CountContact(const Contact& c, int delta) {
         if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
@@ -947,37 +1049,9 @@ struct PhysicsWorld::Impl {
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         ApplyBodies(dt);
         Sync();
-        std::vector<Contact>& found = foundBuffer;
-        FindContacts(found);
-
-        // Compare with the last step.
+        FindContacts();
         std::vector<Contact>& ended = endedBuffer;
-        ended.clear();
-        std::size_t a = 0, b = 0;
-        auto less = [](const Contact& x, const Contact& y) {
-            return x.idLo != y.idLo ? x.idLo < y.idLo : x.idHi < y.idHi;
-        };
-        // The colliders' contact counts change by the contacts that ended and began; those that go on leave them.
-        while (a < contacts.size() || b < found.size()) {
-            if (b == found.size() || (a < contacts.size() && less(contacts[a], found[b]))) {
-                CountContact(contacts[a], -1);
-                ended.push_back(contacts[a++]);
-            } else if (a == contacts.size() || less(found[b], contacts[a])) {
-                CountContact(found[b++], +1);
-            } else {
-                if (contacts[a].serLo == found[b].serLo && contacts[a].serHi == found[b].serHi) {
-                    found[b].entered = contacts[a].entered;
-                    found[b].fresh = false;
-                } else {
-                    CountContact(contacts[a], -1);
-                    CountContact(found[b], +1);
-                    ended.push_back(contacts[a]);
-                }
-                ++a;
-                ++b;
-            }
-        }
-        contacts.swap(found);
+        MergeContacts(ended);
         leavesAtFind = leaves;
         stats.staticColliders = int(statics.size());
         stats.movingColliders = int(movings.size());
@@ -1080,7 +1154,6 @@ void PhysicsWorld::Register(Collider2D& c) {
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
-    w.maxId = std::max(w.maxId, p.id);
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
