@@ -10,6 +10,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Guard.h"
+#include "engine/core/Stamp.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -161,22 +163,6 @@ constexpr std::string_view CallName(Call c) {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    // What a collider's shape was made from: when none of it changed, neither did the shape. Compared as
-    // bytes (no padding), so a NaN that stays put counts as unchanged.
-    struct Inputs {
-        const Transform* parent = nullptr;
-        std::uint64_t parentKey = 0;
-        Pose2D parentPose{};
-        Vector3 localPosition{};
-        float localRotation = 0;
-        Vector3 localScale{};
-        Vector2 offset{};
-        Vector2 size{};  // a box's size, a circle's radius in x
-        std::uint32_t trigger = 0;
-        std::uint32_t unused = 0;
-        bool SameAs(const Inputs& o) const { return std::memcmp(this, &o, sizeof(Inputs)) == 0; }
-    };
-    static_assert(sizeof(Inputs) == 88, "Inputs is compared as bytes: keep it free of padding");
     enum class Kind : std::uint8_t { Box, Circle, Other };
     // What the broadphase reads of each candidate comes first, in one cache line.
     struct alignas(64) Proxy {
@@ -210,31 +196,11 @@ struct PhysicsWorld::Impl {
         int listPos = -1;
         int loosePos = -1;  // in `loose` while a static one is outside the grid
         int contacts = 0;
-        std::uint32_t parentVersion = 0;  // of the parent entry `parentEntry` when the inputs were last read
-        std::uint8_t parentEntry = 0;
-        Inputs inputs;
-    };
-    // The static pass's copy of what it compares for one entry of `statics` (at the same index), side by side with
-    // the pointers it reads through, so that the common answer ("nothing changed") is a short scan over these
-    // records. It mirrors the proxy's inputs and parent version: Rewatch() copies them after every refresh of the
-    // collider and whenever it joins `statics`; a mismatch sends the collider through Refresh, which decides as
-    // before.
-    struct ParentPose;
-    struct StaticWatch {
-        const Transform* t = nullptr;
+        // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
-        const Collider2D* col = nullptr;
-        const float* size = nullptr;  // the box's size or the circle's radius, inside the collider
-        Vector3 localPosition{};
-        float localRotation = 0;
-        Vector3 localScale{};
-        std::uint32_t parentVersion = 0;
-        Vector2 offset{};
-        Vector2 sizeValue{};
-        const ParentPose* parentEntry = nullptr;  // the proxy's `parentEntry`, as an address
-        bool trigger = false;
-        bool circle = false;
-        bool always = false;  // a shape of another kind: always remade
+        std::uint64_t chainKey = 0;
+        bool dirty = false;  // in `dirtyStatics`
+        int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
     };
     struct Body {
         Rigidbody2D* rb = nullptr;
@@ -261,7 +227,8 @@ struct PhysicsWorld::Impl {
     std::vector<Proxy> proxies;
     std::vector<int> freeProxies;
     std::vector<int> statics, movings;
-    std::vector<StaticWatch> watches;  // one per entry of `statics`
+    std::vector<int> dirtyStatics;  // static colliders marked changed since the last sync
+    std::vector<Component*> changed;  // the journal's take
     std::vector<int> loose;  // static ones not (or no longer rightly) binned in the static grid
     std::uint32_t gridGen = 0;
     std::vector<Body> bodies;
@@ -281,7 +248,9 @@ struct PhysicsWorld::Impl {
         proxies.clear();
         freeProxies.clear();
         statics.clear();
-        watches.clear();
+        dirtyStatics.clear();
+        keepers.clear();
+        ChangeStamps::Reset();
         movings.clear();
         loose.clear();
         bodies.clear();
@@ -314,9 +283,9 @@ struct PhysicsWorld::Impl {
         p.listPos = int(list.size());
         list.push_back(slot);
         if (!p.moving) {
-            watches.emplace_back();
-            Rewatch(p);
+            WatchChain(p);
             MakeLoose(slot);
+            MarkDirty(slot);  // what it was read at may be older than the watch (it moved until now)
         }
     }
     void RemoveFromList(int slot) {
@@ -326,10 +295,6 @@ struct PhysicsWorld::Impl {
         list[p.listPos] = last;
         proxies[last].listPos = p.listPos;
         list.pop_back();
-        if (!p.moving) {
-            watches[p.listPos] = watches.back();
-            watches.pop_back();
-        }
         p.listPos = -1;
         p.gridGen = 0;
         if (p.loosePos >= 0) {
@@ -403,209 +368,84 @@ struct PhysicsWorld::Impl {
         return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
     }
 
-    // Parents' poses, worked out once per sync: the cells of a board share a handful of parents. An entry's
-    // `version` names one (parent, pose, key) value: it is kept while a new sync finds the same parent at the
-    // same pose and key in that entry, and replaced by a new number otherwise, so a proxy that saw the version
-    // still standing knows its parent's side of the inputs unchanged without comparing them.
-    struct ParentPose {
-        const Transform* t = nullptr;
-        std::uint32_t sync = 0;
-        std::uint32_t version = 0;
-        Pose2D pose{};
-        std::uint64_t key = 0;
-    };
-    std::array<ParentPose, 8> parentPoses{};
-    std::uint32_t syncCount = 1;
-    std::uint32_t lastParentVersion = 0;
-    std::size_t nextParentPose = 0;
-    std::size_t lastParentPose = 0;
+    // --- changes ---
 
-    const ParentPose& PoseOfParent(const Transform* parent) {
-        ParentPose& last = parentPoses[lastParentPose];
-        if (last.t == parent && last.sync == syncCount) return last;
-        for (std::size_t k = 0; k < parentPoses.size(); ++k)
-            if (parentPoses[k].t == parent && parentPoses[k].sync == syncCount) {
-                lastParentPose = k;
-                return parentPoses[k];
+    // A static collider is re-read when the change journal shows that it, its transform or one of the transform's
+    // parents was written: those are watched from the time it joins the static ones (the chain again at every
+    // re-read, since the parents may be new).
+    void WatchChain(const Proxy& p) {
+        ChangeStamps::Watch(*p.col);
+        for (Transform* t = &p.col->transform(); t; t = t->parent()) ChangeStamps::Watch(*t);
+    }
+    void MarkDirty(int slot) {
+        Proxy& p = proxies[slot];
+        if (p.dirty || p.moving) return;
+        p.dirty = true;
+        dirtyStatics.push_back(slot);
+    }
+    // The static colliders on the object of `t` and below it.
+    void MarkSubtreeDirty(const Transform& root) {
+        std::vector<const Transform*>& stack = walkStack;
+        stack.assign(1, &root);
+        while (!stack.empty()) {
+            const Transform* t = stack.back();
+            stack.pop_back();
+            for (const auto& c : t->gameObject().components())
+                if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
+            for (const Transform* child : t->children()) stack.push_back(child);
+        }
+    }
+    std::vector<const Transform*> walkStack;
+    void TakeJournal() {
+        ChangeStamps::TakeChanged(changed);
+        for (Component* c : changed) {
+            if (auto* col = dynamic_cast<Collider2D*>(c)) {
+                if (IsCollider(*col)) MarkDirty(col->slot_);
+            } else if (auto* t = dynamic_cast<Transform*>(c); t && t->IsAlive()) {
+                MarkSubtreeDirty(*t);
             }
-        // The entry that last held this parent, if any, so that its version may stand.
-        std::size_t k = 0;
-        while (k < parentPoses.size() && parentPoses[k].t != parent) ++k;
-        if (k == parentPoses.size()) k = nextParentPose++ % parentPoses.size();
-        lastParentPose = k;
-        ParentPose& m = parentPoses[k];
+        }
+    }
+
+    // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
+    // the last time (so its body may have changed too).
+    bool Refresh(Proxy& p) {
+        const Transform& t = *p.transform;
         std::uint64_t key;
-        const Pose2D pose = PoseWithChain(*parent, key);
-        if (m.t != parent || m.key != key || std::memcmp(&m.pose, &pose, sizeof(Pose2D)) != 0 || m.version == 0) {
-            if (++lastParentVersion == 0) {  // wrapped: no proxy may keep an old number
-                for (Proxy& p : proxies) p.parentVersion = 0;
-                for (StaticWatch& w : watches) w.parentVersion = 0;
-                for (ParentPose& e : parentPoses) e.version = 0;
-                lastParentVersion = 1;
-            }
-            m.version = lastParentVersion;
-        }
-        m.t = parent;
-        m.sync = syncCount;
-        m.pose = pose;
-        m.key = key;
-        return m;
-    }
-
-    void ReadInputs(const Proxy& p, Inputs& in) {
-        const Transform& t = *p.transform;
-        in.parent = t.parent();
-        if (in.parent) {
-            const ParentPose& pp = PoseOfParent(in.parent);
-            in.parentKey = pp.key;
-            in.parentPose = pp.pose;
-            parentVersionRead = pp.version;
-            parentEntryRead = static_cast<std::uint8_t>(&pp - parentPoses.data());
-        }
-        in.localPosition = t.localPosition;
-        in.localRotation = t.localRotationZ;
-        in.localScale = t.localScale;
-        const Collider2D& c = *p.col;
-        in.offset = c.offset;
-        in.trigger = c.isTrigger;
-        if (p.kind == Kind::Box) in.size = static_cast<const BoxCollider2D&>(c).size;
-        if (p.kind == Kind::Circle) in.size = {static_cast<const CircleCollider2D&>(c).radius, 0};
-    }
-
-    // Brings the proxy's shape up to date with its transform and settings; true when its chain of parents
-    // changed since the last look (so its body may have changed too). Shapes of other kinds are always
-    // remade, their settings being unknown here.
-    template <class T>
-    static bool SameBytes(const T& a, const T& b) {
-        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    }
-    // ReadInputs compared with the stored inputs, field by field in place: the common answer of the sweep
-    // ("nothing changed") without building the record. Shapes of other kinds always count as changed.
-    bool InputsUnchanged(Proxy& p) {
-        if (p.kind == Kind::Other) return false;
-        const Transform& t = *p.transform;
-        const Inputs& o = p.inputs;
-        const Transform* parent = t.parent();
-        if (parent != o.parent) return false;
-        if (parent) {
-            // (Without a parent both records hold a zero key and pose.) The entry the proxy read last is
-            // looked at first: it is this sync's for the same parent nearly always.
-            const ParentPose& e = parentPoses[p.parentEntry];
-            const ParentPose& pp = e.t == parent && e.sync == syncCount ? e : PoseOfParent(parent);
-            if (pp.version != p.parentVersion) {
-                if (pp.key != o.parentKey || std::memcmp(&pp.pose, &o.parentPose, sizeof(Pose2D)) != 0) return false;
-                p.parentVersion = pp.version;  // the same value under a new number
-                p.parentEntry = static_cast<std::uint8_t>(&pp - parentPoses.data());
-            }
-        }
-        if (std::memcmp(&t.localPosition, &o.localPosition, sizeof(Vector3)) != 0) return false;
-        if (!SameBytes(t.localRotationZ.value(), o.localRotation)) return false;
-        if (std::memcmp(&t.localScale, &o.localScale, sizeof(Vector3)) != 0) return false;
-        const Collider2D& c = *p.col;
-        if (std::memcmp(&c.offset, &o.offset, sizeof(Vector2)) != 0) return false;
-        if (std::uint32_t(c.isTrigger) != o.trigger) return false;
-        const Vector2 size = p.kind == Kind::Box ? static_cast<const BoxCollider2D&>(c).size
-                                                 : Vector2{static_cast<const CircleCollider2D&>(c).radius, 0};
-        return std::memcmp(&size, &o.size, sizeof(Vector2)) == 0;
-    }
-
-    // What Refresh found: nothing changed, the shape was remade, and (with it) the chain of parents changed.
-    enum Refreshed : unsigned { kUnchanged = 0, kRemade = 1, kChainChanged = 3 };
-    // `force` remakes the shape without looking for changes (a moving collider's nearly always moved).
-    Refreshed Refresh(Proxy& p, bool force = false) {
-        if (!force && InputsUnchanged(p)) return kUnchanged;
-        Inputs in;
-        parentVersionRead = 0;
-        parentEntryRead = 0;
-        ReadInputs(p, in);
-        p.parentVersion = parentVersionRead;
-        p.parentEntry = parentEntryRead;
-        if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return kUnchanged;
-        const bool chainChanged = in.parent != p.inputs.parent || in.parentKey != p.inputs.parentKey;
-        p.inputs = in;
-        p.trigger = in.trigger != 0;
-        p.shape = p.col->ShapeAt(in.parentPose.Then(*p.transform));
+        const Pose2D pose = PoseWithChain(t, key);
+        const bool chainChanged = t.parent() != p.parent || key != p.chainKey;
+        p.parent = t.parent();
+        p.chainKey = key;
+        p.trigger = p.col->isTrigger;
+        p.shape = p.col->ShapeAt(pose);
         p.box = p.shape.bounds();
-        return chainChanged ? kChainChanged : kRemade;
-    }
-    std::uint32_t parentVersionRead = 0;  // ReadInputs' parent entry, for Refresh
-    std::uint8_t parentEntryRead = 0;
-
-    void Rewatch(const Proxy& p) {
-        StaticWatch& w = watches[p.listPos];
-        const Inputs& in = p.inputs;
-        w.t = p.transform;
-        w.col = p.col;
-        w.circle = p.kind == Kind::Circle;
-        w.always = p.kind == Kind::Other;
-        w.size = p.kind == Kind::Box      ? &static_cast<const BoxCollider2D*>(p.col)->size.x
-                 : p.kind == Kind::Circle ? &static_cast<const CircleCollider2D*>(p.col)->radius
-                                          : nullptr;
-        w.parent = in.parent;
-        w.localPosition = in.localPosition;
-        w.localRotation = in.localRotation;
-        w.localScale = in.localScale;
-        w.offset = in.offset;
-        w.sizeValue = in.size;
-        w.trigger = in.trigger != 0;
-        w.parentVersion = p.parentVersion;
-        w.parentEntry = &parentPoses[p.parentEntry];
-    }
-    // The first entry of `statics` from `k` on whose watch does not show it unchanged, or the end. Shown
-    // unchanged means that InputsUnchanged would say so too and leave the proxy as it was. A parent entry not yet
-    // looked up in this sync ends the scan there as well: Refresh looks it up.
-    std::size_t NextToRefresh(std::size_t k) const {
-        const std::uint32_t sync = syncCount;
-        const std::size_t n = watches.size();
-        for (; k < n; ++k) {
-            const StaticWatch& w = watches[k];
-            if (w.always) return k;
-            const Transform& t = *w.t;
-            const Transform* parent = t.parent();
-            if (parent != w.parent) return k;
-            if (parent) {
-                const ParentPose& e = *w.parentEntry;
-                if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
-            }
-            if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
-            if (!SameBytes(t.localRotationZ.value(), w.localRotation)) return k;
-            if (std::memcmp(&t.localScale, &w.localScale, sizeof(Vector3)) != 0) return k;
-            const Collider2D& c = *w.col;
-            if (std::memcmp(&c.offset, &w.offset, sizeof(Vector2)) != 0) return k;
-            if (c.isTrigger != w.trigger) return k;
-            if (w.circle ? !SameBytes(*w.size, w.sizeValue.x) : std::memcmp(w.size, &w.sizeValue, sizeof(Vector2)) != 0)
-                return k;
-        }
-        return n;
+        return chainChanged;
     }
 
-    // A binned static collider whose box left its padded box is made loose. Box and padded box change only when
-    // the shape is remade or the grid rebuilt, so only those are looked at, and all of them after a rebuild.
-    bool checkAllPadding = false;
+    // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
     void SyncStatics() {
         std::vector<int> moved;
-        const bool all = checkAllPadding;
-        checkAllPadding = false;
-        for (std::size_t k = 0; k < statics.size(); ++k) {
-            if (!all && (k = NextToRefresh(k)) == statics.size()) break;
-            const int slot = statics[k];
+        for (std::size_t k = 0; k < dirtyStatics.size(); ++k) {
+            const int slot = dirtyStatics[k];
             Proxy& p = proxies[slot];
-            const Refreshed r = Refresh(p);
-            Rewatch(p);
-            if (r == kChainChanged) moved.push_back(slot);
-            if ((r != kUnchanged || all) && p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
+            if (!p.dirty) continue;  // (a slot freed and taken again since it was marked)
+            p.dirty = false;
+            if (!p.col || p.moving) continue;
+            if (Refresh(p)) moved.push_back(slot);
+            WatchChain(p);
+            if (p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
         }
+        dirtyStatics.clear();
         for (int slot : moved) Reclassify(slot);
     }
     void SyncMovings() {
         std::vector<int> moved;
         for (int slot : movings)
-            if (Refresh(proxies[slot], true) == kChainChanged) moved.push_back(slot);
-        for (int slot : moved) Reclassify(slot);  // a static one is refreshed and binned by the static pass
+            if (Refresh(proxies[slot])) moved.push_back(slot);
+        for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
     }
     // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
-    // tested one by one.
+    // tested one by one. A collider whose box is not finite stays loose.
     bool GridStale() const { return loose.size() > 8 + statics.size() / 16; }
     void RebuildStaticsIfDirty() {
         if (!GridStale()) return;
@@ -618,19 +458,20 @@ struct PhysicsWorld::Impl {
         }
         loose.clear();
         staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
+        for (int slot : statics)
+            if (!proxies[slot].fat.Encloses(proxies[slot].box)) MakeLoose(slot);
         stats.staticGridRebuilt = true;
-        checkAllPadding = true;
     }
     void Sync() {
-        ++syncCount;
         SyncMovings();
+        TakeJournal();
         SyncStatics();
         RebuildStaticsIfDirty();
     }
     // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
     void PrepareQuery() {
         if (!GridStale()) return;
-        ++syncCount;
+        TakeJournal();
         SyncStatics();
         RebuildStaticsIfDirty();
     }
@@ -794,22 +635,32 @@ struct PhysicsWorld::Impl {
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
     std::uint32_t findCount = 0;
     std::vector<Contact> begun;
-    std::vector<int> keptStart, keptItems;  // the contacts each slot keeps, by index into `contacts`
+    std::vector<int> keepers, keptItems;  // the slots that keep contacts; their contacts by index, slot by slot
 
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts() {
-        keptStart.assign(proxies.size() + 1, 0);
-        for (const Contact& c : contacts) ++keptStart[std::size_t(c.keeper) + 1];
-        for (std::size_t k = 1; k < keptStart.size(); ++k) keptStart[k] += keptStart[k - 1];
+        for (int k : keepers) proxies[std::size_t(k)].keptCount = 0;
+        keepers.clear();
+        for (const Contact& c : contacts)
+            if (proxies[std::size_t(c.keeper)].keptCount++ == 0) keepers.push_back(c.keeper);
+        int at = 0;
+        for (int k : keepers) {
+            Proxy& p = proxies[std::size_t(k)];
+            p.keptFirst = at;
+            at += p.keptCount;
+            p.keptCount = 0;
+        }
         keptItems.resize(contacts.size());
-        fillBuckets.assign(keptStart.begin(), keptStart.end() - 1);
-        for (std::size_t i = 0; i < contacts.size(); ++i)
-            keptItems[std::size_t(fillBuckets[std::size_t(contacts[i].keeper)]++)] = int(i);
+        for (std::size_t i = 0; i < contacts.size(); ++i) {
+            Proxy& p = proxies[std::size_t(contacts[i].keeper)];
+            keptItems[std::size_t(p.keptFirst + p.keptCount++)] = int(i);
+        }
     }
-    // The last step's contact between slots a and b (kept by either), or -1.
+    // The last step's contact between the two slots (kept by either), or -1.
     int KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
         auto look = [&](int k, int o, std::uint32_t sk, std::uint32_t so) {
-            for (int i = keptStart[std::size_t(k)]; i < keptStart[std::size_t(k) + 1]; ++i) {
+            const Proxy& p = proxies[std::size_t(k)];
+            for (int i = p.keptFirst; i < p.keptFirst + p.keptCount; ++i) {
                 const Contact& c = contacts[std::size_t(keptItems[std::size_t(i)])];
                 if ((c.slotLo == o && c.serLo == so && c.slotHi == k && c.serHi == sk) ||
                     (c.slotHi == o && c.serHi == so && c.slotLo == k && c.serLo == sk))
@@ -1157,8 +1008,7 @@ void PhysicsWorld::Register(Collider2D& c) {
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
-    ++w.syncCount;
-    w.Refresh(p, true);
+    w.Refresh(p);
     p.body = w.FindBody(c.transform());
     p.moving = p.body >= 0 && w.bodies[p.body].type != RigidbodyType2D::Static;
     w.AddToList(slot);
