@@ -13,7 +13,8 @@
 // also reports the troops that come that close to a cell without touching it.
 //
 // Prints microseconds per step and the ratios Box2D / ours and ours / flat grid. `--steps N` sets the timed steps
-// per case (default 400); the benchmark harness's --benchmark_min_time below 0.2 s makes it 60. `--only ours`
+// per case (default 400); the benchmark harness's --benchmark_min_time below 0.2 s makes it 60. Each case runs
+// `--repeat N` times (default 3), the implementations in turns, and the best time of each counts. `--only ours`
 // (or box2d, flat) runs that one alone, for a profiler.
 #include <algorithm>
 #include <chrono>
@@ -335,29 +336,37 @@ Result RunBox2D(int troops, int side, int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int steps = 400;
+    int steps = 400, repeat = 3;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
         else if (!std::strncmp(argv[i], "--benchmark_min_time=", 21) && std::atof(argv[i] + 21) < 0.2) steps = 60;
     }
 #if !TERRITORY_HAVE_BOX2D
     std::printf("Box2D (libbox2d-dev) is not installed: its column is skipped (scripts/setup installs it).\n");
 #endif
-    std::printf("%d timed steps of %.2f s per case, after %d warm-up steps\n\n", steps, double(kDt), kWarmup);
+    std::printf("%d timed steps of %.2f s per case, after %d warm-up steps; the best of %d runs\n\n", steps, double(kDt),
+                kWarmup, repeat);
     std::printf("%-7s %-7s | %9s %9s %9s | %8s %8s | %8s | %-34s | %s\n", "troops", "board", "ours_us", "box2d_us",
                 "flat_us", "b2/ours", "ours/flt", "pairs", "ours vs reference", "Box2D vs reference");
     const int cases[][2] = {{250, 64}, {1000, 64}, {4000, 64}, {1000, 128}};
     for (const auto& c : cases) {
         const int troops = c[0], side = c[1];
         auto runs = [&](const char* name) { return only.empty() || only == name; };
-        const Result flat = runs("flat") ? RunFlat(troops, side, steps) : Result{1, 0, "-"};
-        const Result ours = runs("ours") ? RunOurs(troops, side, steps) : Result{1, 0, "-"};
-        Result box;
+        // Each is run `repeat` times, in turns, and its best time kept: the machine may be busy with other work.
+        Result flat{1, 0, "-"}, ours{1, 0, "-"}, box;
+        auto best = [](Result& into, const Result& r) {
+            if (into.usPerStep == 1 || into.usPerStep == 0 || r.usPerStep < into.usPerStep) into = r;
+        };
+        for (int k = 0; k < repeat; ++k) {
+            if (runs("flat")) best(flat, RunFlat(troops, side, steps));
+            if (runs("ours")) best(ours, RunOurs(troops, side, steps));
 #if TERRITORY_HAVE_BOX2D
-        if (runs("box2d")) box = RunBox2D(troops, side, steps);
+            if (runs("box2d")) best(box, RunBox2D(troops, side, steps));
 #endif
+        }
         char b2us[32] = "-", ratio[32] = "-";
         if (box.usPerStep > 0) {
             std::snprintf(b2us, sizeof b2us, "%9.1f", box.usPerStep);

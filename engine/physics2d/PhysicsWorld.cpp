@@ -164,19 +164,20 @@ constexpr std::string_view CallName(Call c) {
 
 struct PhysicsWorld::Impl {
     enum class Kind : std::uint8_t { Box, Circle, Other };
-    // What the broadphase reads of each candidate comes first, in one cache line.
+    // What the contact search reads of each candidate comes first, in one cache line.
     struct alignas(64) Proxy {
         Shape2D shape;
-        std::uint32_t stamp = 0;
-        std::uint32_t serial = 0;
-        std::uint64_t id = 0;
+        Bounds2D box{};
+        Collider2D* col = nullptr;  // null while the slot is free
         int body = -1;  // slot of the attached registered body
         std::uint32_t gridGen = 0;  // binned in the static grid of this generation
         bool moving = false;
         bool trigger = false;
         Kind kind = Kind::Other;
-        Collider2D* col = nullptr;  // null while the slot is free
         // Cold.
+        std::uint32_t stamp = 0;
+        std::uint32_t serial = 0;
+        std::uint64_t id = 0;
         GameObject* go = nullptr;
         // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
         // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
@@ -191,7 +192,6 @@ struct PhysicsWorld::Impl {
         std::array<std::uint8_t, 6> callers{};
         std::size_t callsSize = 0;
         const Transform* transform = nullptr;
-        Bounds2D box{};
         Bounds2D fat{};
         int listPos = -1;
         int loosePos = -1;  // in `loose` while a static one is outside the grid
@@ -795,16 +795,64 @@ struct PhysicsWorld::Impl {
                 return;
             }
     }
+    static void Invoke(Component& c, Collider2D& other, Call call) {
+        Guarded(c, CallName(call), [&] {
+            switch (call) {
+                case Call::Enter: c.OnTriggerEnter2D(other); break;
+                case Call::Stay: c.OnTriggerStay2D(other); break;
+                case Call::Exit: c.OnTriggerExit2D(other); break;
+            }
+        });
+    }
+    // Where DeliverTo picks up after a direct call: the component called, the place in the list the walk goes on
+    // from, whether the call changed the list, and `leaves` before the call.
+    struct Resume {
+        Component* called;
+        std::size_t from;
+        bool changed;
+        std::uint64_t leavesBefore;
+    };
+    // The common case, a side with one component that has trigger entry points and a list as recorded: that
+    // component is called directly. False when the case does not hold (DeliverTo then does it all); after the
+    // call, DeliverTo takes over if the call changed the list.
+    template <class StillValid>
+    __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
+                                                      StillValid& stillValid) {
+        if (self.callerCount != 1) return false;
+        const auto& comps = go.components();
+        const std::uint64_t attachAt = self.callsAt;
+        if (attachAt != World::AttachCount() || self.callsSize != comps.size()) return false;
+        const std::size_t at = self.callers[0];
+        Component* c = comps[at].get();
+        if (!(World::CallbacksOf(*c) & WantedBit(call))) return true;
+        if (!c->HasAwoken() || c->IsBeingDestroyed()) return true;
+        const std::uint64_t leavesBefore = leaves;
+        const std::size_t before = comps.size();
+        Invoke(*c, other, call);  // (it may register colliders and move the proxies: `self` is not read again)
+        if (comps.size() != before || at >= comps.size() || comps[at].get() != c) {
+            const Resume r{c, 0, true, leavesBefore};
+            DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+            const Resume r{c, at + 1, false, leavesBefore};
+            DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        }
+        return true;
+    }
+
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
-                                     bool knownValid, Proxy* self = nullptr) {
+                                     bool knownValid, Proxy* self = nullptr, const Resume* resume = nullptr) {
         auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
         if (!knownValid && !usable()) return;
-        const std::uint64_t leavesBefore = leaves;
+        const std::uint64_t leavesBefore = resume ? resume->leavesBefore : leaves;
         const auto& comps = go.components();
         std::array<Component*, 16> called;
         std::vector<Component*> calledMore;
         std::size_t calledCount = 0;
+        if (resume) {
+            called[calledCount++] = resume->called;
+            self = nullptr;
+        }
         auto wasCalled = [&](Component* c) {
             for (std::size_t k = 0; k < std::min(calledCount, called.size()); ++k)
                 if (called[k] == c) return true;
@@ -812,16 +860,9 @@ struct PhysicsWorld::Impl {
         };
         bool changed = false;
         const unsigned wanted = WantedBit(call);
-        auto invoke = [&](Component* c) {
-            Guarded(*c, CallName(call), [&] {
-                switch (call) {
-                    case Call::Enter: c->OnTriggerEnter2D(other); break;
-                    case Call::Stay: c->OnTriggerStay2D(other); break;
-                    case Call::Exit: c->OnTriggerExit2D(other); break;
-                }
-            });
-        };
-        std::size_t from = 0;
+        auto invoke = [&](Component* c) { Invoke(*c, other, call); };
+        std::size_t from = resume ? resume->from : 0;
+        if (resume) changed = resume->changed;
         // With the proxy's record of where the components with trigger entry points stand still good, only those
         // are looked at, for as long as no call changes the list; then the walk below takes over where the full
         // walk would stand. (Copied first: a call may register colliders and move the proxies.)
@@ -890,7 +931,8 @@ struct PhysicsWorld::Impl {
             if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
             // Registered colliders: enabled in active objects. A side none of whose components has the entry
             // point (a board cell's, mostly) is passed over without reading its object.
-            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true, &selfProxy);
+            if ((CallsOf(selfProxy) & WantedBit(call)) && !DeliverDirect(selfProxy, *self, *other, call, valid))
+                DeliverTo(*self, *other, call, valid, true, &selfProxy);
         }
     }
 
