@@ -111,7 +111,8 @@ struct FlatGrid {
             for (int cy = y0; cy <= y1; ++cy)
                 for (int cx = x0; cx <= x1; ++cx) {
                     const float ccx = float(cx) + 0.5f, ccy = float(cy) + 0.5f;
-                    const float qx = std::clamp(px, ccx - kHalf, ccx + kHalf), qy = std::clamp(py, ccy - kHalf, ccy + kHalf);
+                    const float qx = std::clamp(px, ccx - kHalf, ccx + kHalf),
+                                qy = std::clamp(py, ccy - kHalf, ccy + kHalf);
                     const float dx = px - qx, dy = py - qy;
                     if (dx * dx + dy * dy < r2) f(i, n + cy * side + cx);
                 }
@@ -339,16 +340,20 @@ int main(int argc, char** argv) {
     int steps = 400, repeat = 3;
     std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
-        else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) steps = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strncmp(argv[i], "--benchmark_min_time=", 21) && std::atof(argv[i] + 21) < 0.2) steps = 60;
+        if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
+            steps = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strncmp(argv[i], "--benchmark_min_time=", 21) && std::atof(argv[i] + 21) < 0.2)
+            steps = 60;
     }
 #if !TERRITORY_HAVE_BOX2D
     std::printf("Box2D (libbox2d-dev) is not installed: its column is skipped (scripts/setup installs it).\n");
 #endif
-    std::printf("%d timed steps of %.2f s per case, after %d warm-up steps; the best of %d runs\n\n", steps, double(kDt),
-                kWarmup, repeat);
+    std::printf("%d timed steps of %.2f s per case, after %d warm-up steps; the best of %d runs\n\n", steps,
+                double(kDt), kWarmup, repeat);
     std::printf("%-7s %-7s | %9s %9s %9s | %8s %8s | %8s | %-34s | %s\n", "troops", "board", "ours_us", "box2d_us",
                 "flat_us", "b2/ours", "ours/flt", "pairs", "ours vs reference", "Box2D vs reference");
     const int cases[][2] = {{250, 64}, {1000, 64}, {4000, 64}, {1000, 128}};

@@ -90,14 +90,15 @@ private:
 };
 
 // One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write. It finds its
-// vector by its place in it (the coordinates come first, in order).
+// vector by its place in it (the coordinates come first, in order). A copy (`auto y = p.y`) is a plain value.
 template <class Vec, int I>
 class StampedCoord {
 public:
+    StampedCoord(const StampedCoord& o) : v_(o.v_), free_(true) {}
     StampedCoord& operator=(const StampedCoord& o) { return *this = o.v_; }
     StampedCoord& operator=(float v) {
         v_ = v;
-        detail::Stamp(vector().owner_);
+        if (!free_) detail::Stamp(vector().owner_);
         return *this;
     }
     StampedCoord& operator+=(float v) { return *this = v_ + v; }
@@ -111,28 +112,29 @@ private:
     StampedCoord() = default;
     Vec& vector() { return *reinterpret_cast<Vec*>(reinterpret_cast<char*>(this) - I * sizeof(StampedCoord)); }
     float v_ = 0;
+    bool free_ = false;  // a copy, in no vector
 };
 
 // A vector of a component's stamped state. It reads as a Vector2 / Vector3; it and its coordinates (`p.x = 1`,
 // `p.y += 2`) stamp the owner at every write. A copy is a plain value that belongs to no component.
-#define ENGINE_STAMPED_VECTOR_COMMON(Self, V)                                                     \
-    explicit Self(Component* owner, const V& v = {}) : owner_(owner) { Set(v); }                 \
-    Self(const Self& o) : owner_(nullptr) { Set(o.value()); }                                    \
-    Self& operator=(const Self& o) { return *this = o.value(); }                                 \
-    Self& operator=(const V& v) {                                                                \
-        Set(v);                                                                                  \
-        detail::Stamp(owner_);                                                                   \
-        return *this;                                                                            \
-    }                                                                                            \
-    Self& operator+=(const V& v) { return *this = value() + v; }                                 \
-    Self& operator-=(const V& v) { return *this = value() - v; }                                 \
-    operator V() const { return value(); } /* NOLINT: reads as the value */                      \
-    V operator+(const V& o) const { return value() + o; }                                        \
-    V operator-(const V& o) const { return value() - o; }                                        \
-    V operator-() const { return -value(); }                                                     \
-    V operator*(float s) const { return value() * s; }                                           \
-    V operator/(float s) const { return value() / s; }                                           \
-    friend bool operator==(const Self& a, const V& b) { return a.value() == b; }                 \
+#define ENGINE_STAMPED_VECTOR_COMMON(Self, V)                                    \
+    explicit Self(Component* owner, const V& v = {}) : owner_(owner) { Set(v); } \
+    Self(const Self& o) : owner_(nullptr) { Set(o.value()); }                    \
+    Self& operator=(const Self& o) { return *this = o.value(); }                 \
+    Self& operator=(const V& v) {                                                \
+        Set(v);                                                                  \
+        detail::Stamp(owner_);                                                   \
+        return *this;                                                            \
+    }                                                                            \
+    Self& operator+=(const V& v) { return *this = value() + v; }                 \
+    Self& operator-=(const V& v) { return *this = value() - v; }                 \
+    operator V() const { return value(); } /* NOLINT: reads as the value */      \
+    V operator+(const V& o) const { return value() + o; }                        \
+    V operator-(const V& o) const { return value() - o; }                        \
+    V operator-() const { return -value(); }                                     \
+    V operator*(float s) const { return value() * s; }                           \
+    V operator/(float s) const { return value() / s; }                           \
+    friend bool operator==(const Self& a, const V& b) { return a.value() == b; } \
     friend bool operator==(const Self& a, const Self& b) { return a.value() == b.value(); }
 
 class StampedVector2 {
@@ -174,6 +176,5 @@ private:
     Component* owner_;
 };
 #undef ENGINE_STAMPED_VECTOR_COMMON
-
 
 }  // namespace engine
