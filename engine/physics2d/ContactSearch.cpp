@@ -167,10 +167,32 @@ void PhysicsWorld::Impl::FindContacts() {
             if (MayTouch(m, q)) add(m, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-        staticGrid.QueryOnce(
-            box, [&](int s) __attribute__((always_inline)) {
-                if (InGrid(s)) candidate(s, proxies[s]);
-            });
+        if (itemNx > 0) {
+            // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
+            auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
+                const float top = float(n - 1);
+                float u = (lo - origin) * inv, v = (hi - origin) * inv;
+                if (!(v >= 0.f) || !(u <= top + 1.f)) return false;  // (also false for NaN)
+                u = u > 0.f ? u : 0.f;
+                a = int(u < top ? u : top);
+                b = int(v < top ? v : top);
+                return true;
+            };
+            int x0, x1, y0, y1;
+            if (cellRange(box.min.x - itemReach.x, box.max.x + itemReach.x, itemOrigin.x, itemInv, itemNx, x0, x1) &&
+                cellRange(box.min.y - itemReach.y, box.max.y + itemReach.y, itemOrigin.y, itemInv, itemNy, y0, y1))
+                for (int y = y0; y <= y1; ++y)
+                    for (int k = itemStart[std::size_t(y * itemNx + x0)],
+                             e = itemStart[std::size_t(y * itemNx + x1 + 1)];
+                         k < e; ++k) {
+                        const StaticItem& it = items[std::size_t(k)];
+                        if (!it.live || Apart(it.box, box)) continue;
+                        ++stats.candidatePairs;
+                        if (!m.trigger && !it.trigger) continue;
+                        if (m.body >= 0 && m.body == it.body) continue;
+                        if (m.shape.Overlaps(it.shape)) add(m, proxies[std::size_t(it.slot)], ms, it.slot);
+                    }
+        }
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
     }

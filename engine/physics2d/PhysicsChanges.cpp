@@ -88,7 +88,10 @@ void PhysicsWorld::Impl::SyncStatics() {
         if (!p.col || p.moving) continue;
         if (Refresh(p)) moved.push_back(slot);
         WatchChain(p);
-        if (p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
+        if (p.gridGen == gridGen && !p.fat.Encloses(p.box))
+            MakeLoose(slot);
+        else if (p.item >= 0)
+            UpdateItem(p);
     }
     dirtyStatics.clear();
     for (int slot : moved) Reclassify(slot);
@@ -114,7 +117,71 @@ void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
     staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
     for (int slot : statics)
         if (!proxies[slot].fat.Encloses(proxies[slot].box)) MakeLoose(slot);
+    BinStatics();
     stats.staticGridRebuilt = true;
+}
+
+void PhysicsWorld::Impl::BinStatics() {
+    items.clear();
+    itemNx = itemNy = 0;
+    itemReach = {};
+    std::vector<int>& binned = walkSlots;
+    binned.clear();
+    for (int slot : statics) {
+        Proxy& p = proxies[slot];
+        p.item = -1;
+        if (p.gridGen == gridGen && Finite(p.box)) binned.push_back(slot);
+    }
+    if (binned.empty()) return;
+    auto centre = [](const Bounds2D& b) { return b.min * 0.5f + b.max * 0.5f; };
+    Vector2 lo = centre(proxies[binned[0]].box), hi = lo;
+    double sizeSum = 0;
+    for (int slot : binned) {
+        const Bounds2D& b = proxies[slot].box;
+        const Vector2 c = centre(b);
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+        sizeSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+    }
+    const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
+    const double n = double(binned.size());
+    double cell = std::max(1e-4, sizeSum / n);
+    while ((w / cell + 1) * (h / cell + 1) > 4 * n + 64) cell *= 1.25;
+    itemOrigin = lo;
+    itemInv = float(1.0 / cell);
+    itemNx = int(w / cell) + 1;
+    itemNy = int(h / cell) + 1;
+    auto cellOf = [&](const Vector2& c) {
+        const int x = std::min(itemNx - 1, int((c.x - lo.x) * itemInv));
+        const int y = std::min(itemNy - 1, int((c.y - lo.y) * itemInv));
+        return y * itemNx + x;
+    };
+    itemStart.assign(std::size_t(itemNx) * std::size_t(itemNy) + 1, 0);
+    for (int slot : binned) ++itemStart[std::size_t(cellOf(centre(proxies[slot].box))) + 1];
+    for (std::size_t k = 1; k < itemStart.size(); ++k) itemStart[k] += itemStart[k - 1];
+    items.resize(binned.size());
+    std::vector<int>& fill = walkFill;
+    fill.assign(itemStart.begin(), itemStart.end() - 1);
+    for (int slot : binned) {
+        Proxy& p = proxies[slot];
+        const Vector2 c = centre(p.box);
+        p.item = fill[std::size_t(cellOf(c))]++;
+        items[std::size_t(p.item)] = {p.shape, p.box, c, slot, p.body, p.trigger, true};
+        UpdateItem(p);
+    }
+}
+
+// A binned collider re-read: its entry takes the new shape, and the reach grows to cover where its box now is.
+void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
+    StaticItem& it = items[std::size_t(p.item)];
+    it.shape = p.shape;
+    it.box = p.box;
+    it.trigger = p.trigger;
+    it.body = p.body;
+    const Vector2 reach{std::max(it.binnedAt.x - p.box.min.x, p.box.max.x - it.binnedAt.x),
+                        std::max(it.binnedAt.y - p.box.min.y, p.box.max.y - it.binnedAt.y)};
+    // (With a margin for the rounding of the search's cell range.)
+    itemReach = {std::max(itemReach.x, reach.x * 1.001f + 1e-5f), std::max(itemReach.y, reach.y * 1.001f + 1e-5f)};
 }
 
 void PhysicsWorld::Impl::Sync() {

@@ -22,6 +22,10 @@ void PhysicsWorld::Impl::Clear() {
     bodies.clear();
     freeBodies.clear();
     staticGrid = Grid{};
+    items.clear();
+    itemStart.clear();
+    itemNx = itemNy = 0;
+    itemReach = {};
     contacts.clear();
     stats = {};
 }
@@ -47,6 +51,7 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
     list.pop_back();
     p.listPos = -1;
     p.gridGen = 0;
+    DropItem(p);
     if (p.loosePos >= 0) {
         const int lastLoose = loose.back();
         loose[p.loosePos] = lastLoose;
@@ -60,6 +65,7 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
 void PhysicsWorld::Impl::MakeLoose(int slot) {
     Proxy& p = proxies[slot];
     p.gridGen = 0;
+    DropItem(p);
     if (p.loosePos >= 0) return;
     p.loosePos = int(loose.size());
     loose.push_back(slot);
@@ -75,6 +81,7 @@ int PhysicsWorld::Impl::FindBody(const Transform& t) const {
 void PhysicsWorld::Impl::Reclassify(int slot) {
     Proxy& p = proxies[slot];
     p.body = FindBody(p.col->transform());
+    if (p.item >= 0) items[std::size_t(p.item)].body = p.body;
     const bool moving = p.body >= 0 && bodies[p.body].type != RigidbodyType2D::Static;
     if (moving == p.moving) return;
     RemoveFromList(slot);

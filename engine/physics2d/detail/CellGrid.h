@@ -63,25 +63,6 @@ public:
                 for (int i = start_[c]; i < start_[c + 1]; ++i) f(items_[i].slot);
             }
     }
-    // Calls f(slot) once for each slot whose binned box touches the box: in the one cell, of those both boxes
-    // cover, that holds the low corner of their common part.
-    template <class F>
-    void QueryOnce(const Bounds2D& b, F&& f) const {
-        int x0, y0, x1, y1;
-        if (!Range(b, x0, y0, x1, y1)) return;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const int c = y * nx_ + x;
-                for (int i = start_[c]; i < start_[c + 1]; ++i) {
-                    const Item& it = items_[i];
-                    if (!it.box.Touches(b)) continue;
-                    if (x != (it.box.min.x <= b.min.x ? x0 : CellOf((it.box.min.x - origin_.x) * inv_, nx_)) ||
-                        y != (it.box.min.y <= b.min.y ? y0 : CellOf((it.box.min.y - origin_.y) * inv_, ny_)))
-                        continue;
-                    f(it.slot);
-                }
-            }
-    }
     bool empty() const { return nx_ == 0; }
 
 private:

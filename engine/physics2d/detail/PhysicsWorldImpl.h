@@ -77,6 +77,7 @@ struct PhysicsWorld::Impl {
         std::uint64_t chainKey = 0;
         bool dirty = false;                // in `dirtyStatics`
         int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
+        int item = -1;                     // its entry in `items` while binned there
     };
     struct Body {
         Rigidbody2D* rb = nullptr;
@@ -170,6 +171,7 @@ struct PhysicsWorld::Impl {
     // The static colliders on the object of `t` and below it.
     void MarkSubtreeDirty(const Transform& root);
     std::vector<const Transform*> walkStack;
+    std::vector<int> walkSlots, walkFill;
     void TakeJournal();
 
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
@@ -207,6 +209,33 @@ struct PhysicsWorld::Impl {
     }
 
     // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
+    // The static colliders binned at the last rebuild of the grid, one entry each, by the centre of their box, cell
+    // by cell: what the contact search tests of them, kept up to date when one is re-read, so that the search
+    // reads nothing else of a static collider until it finds a contact.
+    struct StaticItem {
+        Shape2D shape;
+        Bounds2D box;
+        Vector2 binnedAt;  // the box's centre when binned
+        int slot;
+        int body;
+        bool trigger;
+        bool live;  // still binned: not loose, moving or gone since
+    };
+    std::vector<StaticItem> items;
+    std::vector<int> itemStart;
+    Vector2 itemOrigin{};
+    float itemInv = 1;
+    int itemNx = 0, itemNy = 0;
+    // How far from its binned centre a binned box may reach, per axis (its half size and how far it moved since).
+    Vector2 itemReach{};
+    void BinStatics();
+    void UpdateItem(const Proxy& p);
+    void DropItem(Proxy& p) {
+        if (p.item < 0) return;
+        items[std::size_t(p.item)].live = false;
+        p.item = -1;
+    }
+
     struct LooseBox {
         Bounds2D box;
         int slot;
