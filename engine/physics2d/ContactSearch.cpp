@@ -106,25 +106,27 @@ void PhysicsWorld::Impl::IndexContacts() {
     }
     keptItems.resize(contacts.size());
     for (std::size_t i = 0; i < contacts.size(); ++i) {
-        Proxy& p = proxies[std::size_t(contacts[i].keeper)];
-        keptItems[std::size_t(p.keptFirst + p.keptCount++)] = int(i);
+        const Contact& c = contacts[i];
+        Proxy& p = proxies[std::size_t(c.keeper)];
+        const bool lo = c.slotLo == c.keeper;
+        keptItems[std::size_t(p.keptFirst + p.keptCount++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo,
+                                                               int(i)};
     }
 }
 
-// The last step's contact between the two slots (kept by either), or -1.
+// The last step's contact between the two slots (kept by either), or -1. (Every contact in the list stands for the
+// slots' current colliders: those of a collider that left were dropped at the start of the step.)
 int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
-    auto look = [&](int k, int o, std::uint32_t sk, std::uint32_t so) {
+    auto look = [&](int k, int o, std::uint32_t so) {
         const Proxy& p = proxies[std::size_t(k)];
         for (int i = p.keptFirst; i < p.keptFirst + p.keptCount; ++i) {
-            const Contact& c = contacts[std::size_t(keptItems[std::size_t(i)])];
-            if ((c.slotLo == o && c.serLo == so && c.slotHi == k && c.serHi == sk) ||
-                (c.slotHi == o && c.serHi == so && c.slotLo == k && c.serLo == sk))
-                return keptItems[std::size_t(i)];
+            const Kept& e = keptItems[std::size_t(i)];
+            if (e.other == o && e.otherSerial == so) return e.contact;
         }
         return -1;
     };
-    const int found = look(keeper, other, serKeeper, serOther);
-    return found >= 0 ? found : look(other, keeper, serOther, serKeeper);
+    const int found = look(keeper, other, serOther);
+    return found >= 0 ? found : look(other, keeper, serKeeper);
 }
 
 void PhysicsWorld::Impl::FindContacts() {
@@ -136,30 +138,34 @@ void PhysicsWorld::Impl::FindContacts() {
     IndexContacts();
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
-    auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
-        const int keeper = a.moving && (!b.moving || sa < sb) ? sa : sb;
-        const int other = keeper == sa ? sb : sa;
-        const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
-        if (known >= 0) {
-            contacts[std::size_t(known)].seen = findCount;
-            return;
-        }
+    auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
+                     int keeper) {
         Contact c;
-        const bool aLow = a.id < b.id;
-        c.idLo = aLow ? a.id : b.id;
-        c.idHi = aLow ? b.id : a.id;
+        const bool aLow = idA < idB;
+        c.idLo = aLow ? idA : idB;
+        c.idHi = aLow ? idB : idA;
         c.slotLo = aLow ? sa : sb;
         c.slotHi = aLow ? sb : sa;
-        c.serLo = proxies[c.slotLo].serial;
-        c.serHi = proxies[c.slotHi].serial;
+        c.serLo = aLow ? serA : serB;
+        c.serHi = aLow ? serB : serA;
         c.keeper = keeper;
         c.fresh = true;
         c.seen = findCount;
         begun.push_back(c);
     };
+    auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
+        const int keeper = a.moving && (!b.moving || sa < sb) ? sa : sb;
+        const int other = keeper == sa ? sb : sa;
+        const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
+        if (known >= 0)
+            contacts[std::size_t(known)].seen = findCount;
+        else
+            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper);
+    };
     for (int ms : movings) {
         Proxy& m = proxies[ms];
         if (!Finite(m.box)) continue;
+        const std::uint32_t serial = m.serial;
         // The static colliders binned in the cells the box covers, each once, then the loose ones from their
         // side-by-side copies (the two never share a collider, and `loose` holds each once).
         auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
@@ -190,7 +196,13 @@ void PhysicsWorld::Impl::FindContacts() {
                         ++stats.candidatePairs;
                         if (!m.trigger && !it.trigger) continue;
                         if (m.body >= 0 && m.body == it.body) continue;
-                        if (m.shape.Overlaps(it.shape)) add(m, proxies[std::size_t(it.slot)], ms, it.slot);
+                        if (!m.shape.Overlaps(it.shape)) continue;
+                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+                        const int known = KnownContact(ms, it.slot, serial, it.serial);
+                        if (known >= 0)
+                            contacts[std::size_t(known)].seen = findCount;
+                        else
+                            begin(m.id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial, it.serial, ms);
                     }
         }
         for (const LooseBox& l : looseBoxes)

@@ -166,7 +166,8 @@ void PhysicsWorld::Impl::BinStatics() {
         Proxy& p = proxies[slot];
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
-        items[std::size_t(p.item)] = {p.shape, p.box, c, slot, p.body, p.trigger, true};
+        p.binnedAt = c;
+        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true};
         UpdateItem(p);
     }
 }
@@ -178,8 +179,8 @@ void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     it.box = p.box;
     it.trigger = p.trigger;
     it.body = p.body;
-    const Vector2 reach{std::max(it.binnedAt.x - p.box.min.x, p.box.max.x - it.binnedAt.x),
-                        std::max(it.binnedAt.y - p.box.min.y, p.box.max.y - it.binnedAt.y)};
+    const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),
+                        std::max(p.binnedAt.y - p.box.min.y, p.box.max.y - p.binnedAt.y)};
     // (With a margin for the rounding of the search's cell range.)
     itemReach = {std::max(itemReach.x, reach.x * 1.001f + 1e-5f), std::max(itemReach.y, reach.y * 1.001f + 1e-5f)};
 }

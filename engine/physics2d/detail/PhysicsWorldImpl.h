@@ -78,6 +78,7 @@ struct PhysicsWorld::Impl {
         bool dirty = false;                // in `dirtyStatics`
         int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
         int item = -1;                     // its entry in `items` while binned there
+        Vector2 binnedAt{};                // the box's centre when binned there
     };
     struct Body {
         Rigidbody2D* rb = nullptr;
@@ -215,9 +216,9 @@ struct PhysicsWorld::Impl {
     struct StaticItem {
         Shape2D shape;
         Bounds2D box;
-        Vector2 binnedAt;  // the box's centre when binned
         int slot;
         int body;
+        std::uint32_t serial;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
     };
@@ -260,7 +261,14 @@ struct PhysicsWorld::Impl {
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
     std::uint32_t findCount = 0;
     std::vector<Contact> begun;
-    std::vector<int> keepers, keptItems;  // the slots that keep contacts; their contacts by index, slot by slot
+    // The slots that keep contacts, and their contacts slot by slot: the other side and where the contact is.
+    struct Kept {
+        int other;
+        std::uint32_t otherSerial;
+        int contact;
+    };
+    std::vector<int> keepers;
+    std::vector<Kept> keptItems;
 
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts();
