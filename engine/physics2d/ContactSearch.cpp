@@ -149,6 +149,8 @@ void PhysicsWorld::Impl::FindContacts() {
         c.serLo = aLow ? serA : serB;
         c.serHi = aLow ? serB : serA;
         c.keeper = keeper;
+        c.colLo = proxies[std::size_t(c.slotLo)].col;
+        c.colHi = proxies[std::size_t(c.slotHi)].col;
         c.fresh = true;
         c.seen = findCount;
         begun.push_back(c);

@@ -174,13 +174,19 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
             c.dead = true;
             return;
         }
+        if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
+        // Registered colliders: enabled in active objects. A side none of whose components has the entry
+        // point (a board cell's, mostly) is passed over without reading its proxy or its object.
+        if (c.callsAt != World::AttachCount()) {
+            c.calls[0] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotLo]));
+            c.calls[1] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotHi]));
+            c.callsAt = World::AttachCount();
+        }
+        if (!(c.calls[side] & WantedBit(call))) continue;
         Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
         GameObject* self = selfProxy.go;
-        Collider2D* other = proxies[side == 0 ? c.slotHi : c.slotLo].col;
-        if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
-        // Registered colliders: enabled in active objects. A side none of whose components has the entry
-        // point (a board cell's, mostly) is passed over without reading its object.
-        if ((CallsOf(selfProxy) & WantedBit(call)) && !DeliverDirect(selfProxy, *self, *other, call, valid))
+        Collider2D* other = side == 0 ? c.colHi : c.colLo;
+        if (!DeliverDirect(selfProxy, *self, *other, call, valid))
             DeliverTo(*self, *other, call, valid, true, &selfProxy);
     }
 }

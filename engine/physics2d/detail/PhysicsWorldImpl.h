@@ -93,6 +93,12 @@ struct PhysicsWorld::Impl {
         bool dead = false;
         int keeper = -1;         // the slot whose list of contacts holds it (see FindContacts)
         std::uint32_t seen = 0;  // the search that last found it
+        // The two colliders, and the trigger entry points each side's object may have (CallsOf) as of AttachCount
+        // `callsAt`: what the calls read of the sides without looking at their proxies.
+        Collider2D* colLo = nullptr;
+        Collider2D* colHi = nullptr;
+        std::uint64_t callsAt = ~std::uint64_t{0};
+        std::uint8_t calls[2] = {0, 0};
     };
 
     // (idLo, idHi) as one number, compared in one go.
