@@ -228,11 +228,19 @@ void PhysicsWorld::Impl::Step(float dt) {
     });
 }
 
+// A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
+// passed over without a look at its object.
 void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+    std::uint8_t sides = c.entered;
+    if (c.callsAt == World::AttachCount()) {
+        if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
+        if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
+    }
+    if (!sides) return;
     const LifeToken loLife = lo->life(), hiLife = hi->life();
     auto valid = [&] { return loLife->alive && hiLife->alive; };
-    if (c.entered & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
-    if (c.entered & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
+    if (sides & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
+    if (sides & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
 }
 
 // Ends every contact of the leaving collider at once, while both colliders are still in memory.
