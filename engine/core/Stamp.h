@@ -91,10 +91,10 @@ private:
 
 // One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write. It finds its
 // vector by its place in it (the coordinates come first, in order). A copy (`auto y = p.y`) is a plain value.
-template <class Vec, int I>
+template <class Vec>
 class StampedCoord {
 public:
-    StampedCoord(const StampedCoord& o) : v_(o.v_), free_(true) {}
+    StampedCoord(const StampedCoord& o) : v_(o.v_), index_(0), free_(true) {}
     StampedCoord& operator=(const StampedCoord& o) { return *this = o.v_; }
     StampedCoord& operator=(float v) {
         v_ = v;
@@ -109,10 +109,11 @@ public:
 
 private:
     friend Vec;
-    StampedCoord() = default;
-    Vec& vector() { return *reinterpret_cast<Vec*>(reinterpret_cast<char*>(this) - I * sizeof(StampedCoord)); }
+    explicit StampedCoord(std::uint8_t index) : index_(index) {}
+    Vec& vector() { return *reinterpret_cast<Vec*>(reinterpret_cast<char*>(this) - index_ * sizeof(StampedCoord)); }
     float v_ = 0;
-    bool free_ = false;  // a copy, in no vector
+    std::uint8_t index_;  // its place in the vector
+    bool free_ = false;   // a copy, in no vector
 };
 
 // A vector of a component's stamped state. It reads as a Vector2 / Vector3; it and its coordinates (`p.x = 1`,
@@ -142,12 +143,11 @@ public:
     ENGINE_STAMPED_VECTOR_COMMON(StampedVector2, Vector2)
     Vector2 value() const { return {x, y}; }
 
-    StampedCoord<StampedVector2, 0> x;
-    StampedCoord<StampedVector2, 1> y;
+    StampedCoord<StampedVector2> x{0};
+    StampedCoord<StampedVector2> y{1};
 
 private:
-    template <class, int>
-    friend class StampedCoord;
+    friend class StampedCoord<StampedVector2>;
     void Set(const Vector2& v) {
         x.v_ = v.x;
         y.v_ = v.y;
@@ -161,13 +161,12 @@ public:
     Vector3 value() const { return {x, y, z}; }
     operator Vector2() const { return {x, y}; }  // NOLINT: as a Vector3 does
 
-    StampedCoord<StampedVector3, 0> x;
-    StampedCoord<StampedVector3, 1> y;
-    StampedCoord<StampedVector3, 2> z;
+    StampedCoord<StampedVector3> x{0};
+    StampedCoord<StampedVector3> y{1};
+    StampedCoord<StampedVector3> z{2};
 
 private:
-    template <class, int>
-    friend class StampedCoord;
+    friend class StampedCoord<StampedVector3>;
     void Set(const Vector3& v) {
         x.v_ = v.x;
         y.v_ = v.y;
