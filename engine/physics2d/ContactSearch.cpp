@@ -14,7 +14,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     for (const int s : movings) {
         const Bounds2D& b = proxies[s].box;
         if (!Finite(b)) continue;
-        movingBoxes.push_back({b, s});
+        movingBoxes.push_back({b, proxies[s].shape, s, proxies[s].body, proxies[s].trigger});
         extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
     }
     const int n = int(movingBoxes.size());
@@ -22,9 +22,11 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
         if (!a.box.Touches(b.box)) return;
         ++stats.candidatePairs;
-        const Proxy& pa = proxies[a.slot];
-        const Proxy& pb = proxies[b.slot];
-        if (MayTouch(pa, pb)) add(pa, pb, a.slot, b.slot);
+        // MayTouch's tests, on the copies.
+        if (!a.trigger && !b.trigger) return;
+        if (a.body >= 0 && a.body == b.body) return;
+        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
+        add(proxies[a.slot], proxies[b.slot], a.slot, b.slot);
     };
     // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
     // `oversize`.

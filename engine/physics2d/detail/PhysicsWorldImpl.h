@@ -252,9 +252,12 @@ struct PhysicsWorld::Impl {
     // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
     // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
     // is tested against all. Remade at every step, counting-sorted into flat arrays.
-    struct MovingBox {
+    struct MovingBox {  // with what MayTouch reads, so that only a contact reads the proxies
         Bounds2D box;
+        Shape2D shape;
         int slot;
+        int body;
+        bool trigger;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
