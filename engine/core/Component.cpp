@@ -12,10 +12,6 @@ Component::~Component() {
     if (journalAt_ != kNoSlot) ChangeStamps::Forget(*this);
 }
 
-void Component::MarkChanged() {
-    stamp_ = ChangeStamps::Next();
-    if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
-}
 
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 

@@ -88,7 +88,10 @@ public:
     std::uint64_t changeStamp() const { return stamp_; }
     // Gives it a new stamp (and lists it in the change journal if it is watched). The stamped fields call it;
     // setters of other state that readers may rely on call it too.
-    void MarkChanged();
+    void MarkChanged() {
+        stamp_ = ChangeStamps::Next();
+        if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
+    }
 
 private:
     friend class ChangeStamps;
@@ -110,6 +113,10 @@ private:
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
     std::uint64_t stamp_ = ChangeStamps::Next();
 };
+
+inline void detail::Stamp(Component* owner) {
+    if (owner) owner->MarkChanged();
+}
 
 }  // namespace engine
 

@@ -8,10 +8,6 @@ namespace {
 std::vector<Component*> journal;
 }  // namespace
 
-void detail::Stamp(Component* owner) {
-    if (owner) owner->MarkChanged();
-}
-
 void ChangeStamps::Watch(Component& c) { c.watched_ = true; }
 
 void ChangeStamps::Journal(Component& c) {

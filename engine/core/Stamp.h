@@ -42,8 +42,9 @@ private:
 };
 
 namespace detail {
-// Gives the component a new stamp; out of line so that the stamped types need only the declaration.
-void Stamp(Component* owner);
+// Gives the component a new stamp (none for a null one); defined in Component.h, which every user of the stamped
+// types, being a component's member, includes.
+inline void Stamp(Component* owner);
 }  // namespace detail
 
 // A float of a component's stamped state: reads as a float, and every write stamps the owner.
