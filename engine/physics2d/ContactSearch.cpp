@@ -209,6 +209,8 @@ void PhysicsWorld::Impl::FindContacts() {
                             begin(m.id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial, it.serial, ms);
                     }
         }
+        for (int s : wideStatics)
+            if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
     }

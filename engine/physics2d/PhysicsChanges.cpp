@@ -123,6 +123,7 @@ void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
 
 void PhysicsWorld::Impl::BinStatics() {
     items.clear();
+    wideStatics.clear();
     itemNx = itemNy = 0;
     itemReach = {};
     std::vector<int>& binned = walkSlots;
@@ -147,6 +148,14 @@ void PhysicsWorld::Impl::BinStatics() {
     const double n = double(binned.size());
     double cell = std::max(1e-4, sizeSum / n);
     while ((w / cell + 1) * (h / cell + 1) > 4 * n + 64) cell *= 1.25;
+    // A box wider than two cells would widen every search's reach: those few are tested one by one.
+    const float wide = float(2 * cell);
+    std::erase_if(binned, [&](int slot) {
+        const Bounds2D& b = proxies[slot].box;
+        if (b.max.x - b.min.x <= wide && b.max.y - b.min.y <= wide) return false;
+        wideStatics.push_back(slot);
+        return true;
+    });
     itemOrigin = lo;
     itemInv = float(1.0 / cell);
     itemNx = int(w / cell) + 1;
@@ -157,6 +166,7 @@ void PhysicsWorld::Impl::BinStatics() {
         return y * itemNx + x;
     };
     itemStart.assign(std::size_t(itemNx) * std::size_t(itemNy) + 1, 0);
+    if (binned.empty()) itemNx = itemNy = 0;
     for (int slot : binned) ++itemStart[std::size_t(cellOf(centre(proxies[slot].box))) + 1];
     for (std::size_t k = 1; k < itemStart.size(); ++k) itemStart[k] += itemStart[k - 1];
     items.resize(binned.size());

@@ -23,6 +23,7 @@ void PhysicsWorld::Impl::Clear() {
     freeBodies.clear();
     staticGrid = Grid{};
     items.clear();
+    wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;
     itemReach = {};

@@ -229,6 +229,7 @@ struct PhysicsWorld::Impl {
         bool live;  // still binned: not loose, moving or gone since
     };
     std::vector<StaticItem> items;
+    std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
     std::vector<int> itemStart;
     Vector2 itemOrigin{};
     float itemInv = 1;
