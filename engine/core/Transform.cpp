@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/GameObject.h"
@@ -134,6 +135,7 @@ void Transform::DetachFromParent() {
     std::erase(parent_->children_, this);
     parent_ = nullptr;
     treeStamp_ = ++lastTreeStamp;  // a root of its own from here
+    MarkChanged();
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -150,6 +152,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         parent_ = newParent;
         newParent->children_.push_back(this);
         MarkTreeChanged();
+        MarkChanged();
         // An object joins its new parent's scene.
         Scene* target = newParent->gameObject().scene();
         if (target && target != gameObject().scene()) SceneManager::MoveToScene(gameObject(), *target);
@@ -165,9 +168,16 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     return true;
 }
 
+// Read and written through plain copies, so that the reflector's writes stamp the transform (its reads do as
+// well, which only makes a reader look again).
 void Transform::Reflect(Reflector& r) {
-    r.Field("localPosition", localPosition);
-    r.Field("localRotationZ", localRotationZ);
-    r.Field("localScale", localScale);
+    Vector3 position = localPosition, scale = localScale;
+    float rotation = localRotationZ;
+    r.Field("localPosition", position);
+    r.Field("localRotationZ", rotation);
+    r.Field("localScale", scale);
+    localPosition = position;
+    localRotationZ = rotation;
+    localScale = scale;
 }
 }  // namespace engine
