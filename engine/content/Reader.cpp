@@ -833,8 +833,9 @@ void JsonReader::AssetField(std::string_view name, AssetBinding binding) {
             Fail("missing data asset \"" + j->get<std::string>() + "\"");
         }
     }
-    if (!binding.assign(asset))
-        Fail("wrong type: \"" + j->get<std::string>() + "\" is a " + ShortTypeName(typeid(*asset)) +
+    if (binding.assign(asset)) return;
+    const DataAsset& given = *asset;
+    Fail("wrong type: \"" + j->get<std::string>() + "\" is a " + ShortTypeName(typeid(given)) +
              ", the field needs a " + ShortTypeName(*binding.type));
 }
 
