@@ -357,11 +357,21 @@ int Play(Options& o) {
     TakeRemaining(o, Time::unscaledTimeAsDouble());
     Log::Info("ran " + std::to_string(frames) + " frames, " + std::to_string(Time::time()) + " s of game time, " +
               std::to_string(FaultCount()) + " faults");
-    Application::ResetAll();
-    Display::Close();
-    AudioBackend::Close();
     return 0;
 }
+
+// However a run ends (played out, bad arguments, bad content, a missing file), the world is torn down here, in
+// one order, while every registry its objects point into still exists; never by the destructors of statics.
+struct Teardown {
+    Teardown() = default;
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+    ~Teardown() {
+        Application::ResetAll();
+        Display::Close();
+        AudioBackend::Close();
+    }
+};
 
 }  // namespace
 
@@ -377,16 +387,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string content = o.content.empty() ? FindContent() : o.content;
+    Teardown teardown;
     try {
         Content::LoadProject(content);
         if (o.edit) return RunEdit(o);
         Content::ValidateAllScenes();
         return Play(o);
     } catch (const ContentError& e) {
-        Display::Close();
         return Fail(3, e.what());
     } catch (const std::exception& e) {
-        Display::Close();
         return Fail(1, std::string("stopped: ") + e.what());
     }
 }
