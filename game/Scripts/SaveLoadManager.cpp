@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "engine/core/Log.h"
@@ -36,6 +37,17 @@ using nrbf::MemberType;
 using nrbf::PrimitiveType;
 using nrbf::Value;
 
+// Files of this run that exist but could not be read: what they hold is unknown, so they are never saved over.
+std::set<std::string>& Unreadable() {
+    static std::set<std::string> paths;
+    return paths;
+}
+// Files whose leftovers of an interrupted save were cleared (once a run, at the first look).
+std::set<std::string>& Tidied() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
 nrbf::Member Field(std::string name, PrimitiveType type, Value value) {
     return {std::move(name), MemberType::Primitive(type), value};
 }
@@ -44,6 +56,7 @@ nrbf::Member Field(std::string name, PrimitiveType type, Value value) {
 // coin the castles pay). A write that fails there is logged at the frame's end; the previous file stays.
 bool Save(const std::string& fileName, const nrbf::Graph& graph) {
     const std::string path = SaveLoadManager::PathOf(fileName);
+    if (Unreadable().count(path)) return true;  // said when it was found; the file stays as it is
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!nrbf::Write(graph, kModuleDisplayName, &bytes, &error)) {
@@ -61,11 +74,19 @@ template <class T>
 std::shared_ptr<T> Load(const std::string& fileName, Interpreter<T> interpret) {
     const std::string path = SaveLoadManager::PathOf(fileName);
     engine::SaveWriter::Flush();  // a save still on its way is read back as written
+    if (Tidied().insert(path).second) engine::AtomicFile::RemoveLeftover(path);
     std::string error;
     try {
         std::vector<std::uint8_t> bytes;
         const auto result = engine::AtomicFile::Read(path, kMaxFileBytes, &bytes, &error);
         if (result == engine::AtomicFile::ReadResult::Missing) return nullptr;
+        if (result == engine::AtomicFile::ReadResult::Failed) {
+            // Not damaged: its contents are unknown (permission denied, an I/O error, too many open files).
+            if (Unreadable().insert(path).second)
+                engine::Log::Error("load: " + error + "; it stays as it is and is not saved over in this run, " +
+                                   "defaults stand in for it");
+            return nullptr;
+        }
         if (result == engine::AtomicFile::ReadResult::Ok) {
             if (auto graph = nrbf::Read(bytes, &error))
                 if (auto record = interpret(*graph, &error)) return record;

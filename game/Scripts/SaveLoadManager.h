@@ -11,7 +11,9 @@ class GameMetaData;
 // and hands it to engine::SaveWriter, which replaces the file atomically off the frame; it is false only when the
 // record could not be encoded (a failed write is logged when it happens). A load reads what was last saved,
 // waiting for a write still on its way, and gives the record or none. A file that exists but does not hold the
-// record is set aside as "<file>.bad" (so the caller's defaults can replace it) and loads as none.
+// record is set aside as "<file>.bad" (numbered when that is taken; so the caller's defaults can replace it) and
+// loads as none. A file that exists but cannot be read (permission, I/O error) loads as none, is said once, and
+// is left alone: no save of this run replaces it. The first look at a file removes what an interrupted save left.
 class SaveLoadManager {
 public:
     static inline const std::string preferenceDatafileName = "/preference.dat";
