@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class PreferenceData;
 class EconomyData;
@@ -31,4 +34,15 @@ public:
     static std::shared_ptr<GameMetaData> LoadGameMetaData();
 
     static std::string PathOf(const std::string& fileName);
+
+    // A record as the bytes of its file and back, without the file store: what a save writes and a load reads
+    // (a decode gives none, with the reason, for bytes that do not hold the record).
+    static std::vector<std::uint8_t> Encode(const PreferenceData& data);
+    static std::vector<std::uint8_t> Encode(const EconomyData& data);
+    static std::vector<std::uint8_t> Encode(const PlayerData& data);
+    static std::vector<std::uint8_t> Encode(const GameMetaData& data);
+    static std::shared_ptr<PreferenceData> DecodePreference(std::span<const std::uint8_t> bytes, std::string* why);
+    static std::shared_ptr<EconomyData> DecodeEconomy(std::span<const std::uint8_t> bytes, std::string* why);
+    static std::shared_ptr<PlayerData> DecodePlayer(std::span<const std::uint8_t> bytes, std::string* why);
+    static std::shared_ptr<GameMetaData> DecodeMeta(std::span<const std::uint8_t> bytes, std::string* why);
 };
