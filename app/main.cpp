@@ -28,6 +28,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Display.h"
 
@@ -59,6 +60,8 @@ const char* kUsage =
     "  --seed N               seed the random generator (a run with a seed is reproducible)\n"
     "  --data-dir DIR         where saves and preferences go\n"
     "  --platform KIND        desktop, android or ios (default desktop)\n"
+    "  --notification-permission allowed|denied|blocked\n"
+    "                         the answer to the game's notification permission request (default allowed)\n"
     "  --content DIR          the content folder (default: the repository's content/)\n"
     "  --scene INDEX          start in another scene of the build (default 0)\n"
     "  --audio null|sdl       sound output (default: sdl in a window, null headless)\n"
@@ -81,6 +84,7 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string dataDir;
     std::string platform;
+    std::string notificationPermission;
     std::string content;
     int scene = 0;
     std::string audio;
@@ -187,6 +191,12 @@ Options Parse(int argc, char** argv) {
             o.dataDir = value(a);
         } else if (a == "--platform") {
             o.platform = value(a);
+        } else if (a == "--notification-permission") {
+            o.notificationPermission = value(a);
+            PermissionStatus answer{};
+            if (!LocalNotifications::ParsePermissionAnswer(o.notificationPermission, &answer))
+                throw BadArguments{"--notification-permission is allowed, denied or blocked"};
+            LocalNotifications::SetDesktopPermissionAnswer(answer);
         } else if (a == "--content") {
             o.content = value(a);
         } else if (a == "--scene") {
@@ -334,13 +344,21 @@ int Play(Options& o) {
         // (SDL's disk driver, say) records the whole run.
         const bool paced = audio == "sdl";
         const auto begin = std::chrono::steady_clock::now();
+        double frameWall = 0, slowestFrame = 0;
         for (; frames < total && !Application::quitRequested(); ++frames) {
+            const auto frameStart = std::chrono::steady_clock::now();
             Application::Step(static_cast<float>(kHeadlessStep));
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+            frameWall += wall;
+            slowestFrame = std::max(slowestFrame, wall);
             TakeDue(o, (frames + 1) * kHeadlessStep);
             if (paced)
                 std::this_thread::sleep_until(begin + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                           std::chrono::duration<double>((frames + 1) * kHeadlessStep)));
         }
+        if (frames > 0)
+            Log::Info("frame wall time: " + std::to_string(frameWall / static_cast<double>(frames) * 1e6) +
+                      " us on average, the slowest " + std::to_string(slowestFrame * 1e6) + " us");
     } else {
         using clock = std::chrono::steady_clock;
         auto last = clock::now();

@@ -10,8 +10,11 @@
 namespace engine {
 
 class GameObject;
+class ComponentType;
 class Transform;
 class Collider2D;
+class Collider3D;
+struct Vector3;
 class Reflector;
 class Routine;
 class RoutineHandle;
@@ -39,6 +42,7 @@ public:
     Ref<T> GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     Ref<T> GetComponentInParent() const;
+    Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
     bool CompareTag(std::string_view tag) const;
 
     // Engine entry points.
@@ -53,6 +57,8 @@ public:
     virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
     virtual void OnTriggerStay2D(Collider2D& /*other*/) {}
     virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    // A 3D trigger contact began (engine/physics3d): the other collider and a point of the contact, world space.
+    virtual void OnTriggerEnter(Collider3D& /*other*/, const Vector3& /*contactPoint*/) {}
     // Level-tool hooks: settings changed, and gizmo drawing.
     virtual void OnValidate() {}
     virtual void OnDrawGizmos() {}
@@ -108,6 +114,9 @@ Ref<T> Component::GetComponent() const {
 template <class T>
 Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
     return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+inline Ref<Component> Component::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
+    return gameObject_->GetComponentInChildren(type, includeInactive);
 }
 template <class T>
 Ref<T> Component::GetComponentInParent() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentType.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -58,6 +59,20 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
         Transform* child = kids[i];
         if (child->IsAlive() && child->parent() == transform_) child->gameObject().RefreshActiveInHierarchy(notify);
     }
+}
+
+Ref<Component> GameObject::GetComponent(const ComponentType& type) const {
+    for (const auto& c : components_)
+        if (c->IsAlive() && type.IsInstance(*c)) return Ref<Component>(c.get(), c->life());
+    return {};
+}
+
+Ref<Component> GameObject::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return {};
+    if (auto r = GetComponent(type)) return r;
+    for (std::size_t i = 0; i < transform_->childCount(); ++i)
+        if (auto r = transform_->GetChild(i).gameObject().GetComponentInChildren(type, includeInactive)) return r;
+    return {};
 }
 
 GameObject& CreateGameObject(std::string name, Transform* parent) {

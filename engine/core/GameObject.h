@@ -11,6 +11,7 @@
 namespace engine {
 
 class Component;
+class ComponentType;
 class Transform;
 class Scene;
 
@@ -46,6 +47,9 @@ public:
     std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
     template <class T>
     Ref<T> GetComponentInParent() const;
+    // The same look-ups with the type given at run time (the first live component of it or of a derived type).
+    Ref<Component> GetComponent(const ComponentType& type) const;
+    Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 

@@ -21,6 +21,10 @@ void Rebuild(Transform& t) {
 }
 }  // namespace
 
-void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rect) { Rebuild(rect.transform()); }
+void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& rect) {
+    ++forced_;
+    last_ = &rect;
+    Rebuild(rect.transform());
+}
 
 }  // namespace engine

@@ -31,6 +31,18 @@ void Slider::Set(float v, bool notify) {
 }
 
 void Slider::SetValue(float v) { Set(v, true); }
+
+void Slider::SetRange(float lo, float hi) {
+    const float before = value();
+    minValue = lo;
+    maxValue = hi;
+    value_ = Clamp(value_);
+    UpdateVisuals();
+    if (value_ != before) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetMinValue(float v) { SetRange(v, maxValue); }
+void Slider::SetMaxValue(float v) { SetRange(minValue, v); }
 void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
 
 float Slider::normalizedValue() const {

@@ -24,6 +24,9 @@ public:
     UiEvent<float> onValueChanged;
 
     float value() const;  // clamped to the current range
+    // A new end of the range: the value is clamped into it (listeners hear a change) and the visuals follow.
+    void SetMinValue(float v);
+    void SetMaxValue(float v);
     void SetValue(float v);
     void SetValueWithoutNotify(float v);
     float normalizedValue() const;
@@ -44,6 +47,7 @@ public:
 private:
     float Clamp(float v) const;
     void Set(float v, bool notify);
+    void SetRange(float lo, float hi);
     void SetFromScreenPoint(const Vector2& screen);
     float value_ = 0;
 };

@@ -20,7 +20,10 @@ void UiShine::Play() {
     clock_ = 0;
 }
 
-void UiShine::Stop() { playing_ = false; }
+void UiShine::Stop() {
+    playing_ = false;
+    clock_ = 0;
+}
 
 void UiShine::OnEnable() {
     if (playOnEnable) Play();

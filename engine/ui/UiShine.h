@@ -16,8 +16,8 @@ public:
         color = {1, 1, 1, 0.45f};
         raycastTarget = false;
     }
-    void Play();
-    void Stop();
+    void Play();  // from the beginning of a sweep, also while playing
+    void Stop();  // and back to the beginning, so the next Play starts afresh
     bool isPlaying() const { return playing_; }
 
     void OnEnable() override;

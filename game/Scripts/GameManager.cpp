@@ -14,6 +14,7 @@
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 #include "game/Scripts/SaveLoadManager.h"
 #include "game/Scripts/UI/UiManager.h"
+#include "game/Scripts/Utility/MobileNotificationController.h"
 #include "game/Scripts/Utility/VibrationManager.h"
 
 void GameManager::Awake() {
@@ -38,6 +39,7 @@ void GameManager::Reflect(engine::Reflector& r) {
     r.Field("isDebug", isDebug);
     r.Field("InitialCoinAmountForDebug", InitialCoinAmountForDebug);
     r.Field("allBuildingData", allBuildingData);
+    r.Field("mobileNotificationController", mobileNotificationController);
     if (!r.Reading()) return;
     // The shop deals from this list: it cannot work with an empty one or with a hole in it.
     if (allBuildingData.empty()) {
@@ -139,10 +141,10 @@ void GameManager::UpdateGameMetadata(std::shared_ptr<GameMetaData> metaData) {
 
 void GameManager::ScheduleNotification(const std::string& title, const std::string& message, int hour, int minute,
                                        int second) {
-    // Nothing assigns the notification component here, and nothing calls this.
-    (void)title, (void)message, (void)hour, (void)minute, (void)second;
+    // The shipped scenes assign no notification component here, and nothing calls this: a call is a fault.
     if (!mobileNotificationController)
         throw engine::MissingReference("GameManager.mobileNotificationController is not assigned");
+    mobileNotificationController->ScheduleNotification(title, message, hour, minute, second);
 }
 
 ENGINE_REGISTER_COMPONENT(GameManager);

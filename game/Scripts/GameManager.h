@@ -22,6 +22,8 @@ public:
     // settings (content)
     bool isDebug = true;
     std::int32_t InitialCoinAmountForDebug = 100000;
+    // The component ScheduleNotification forwards to; the shipped scenes leave it unassigned.
+    engine::Ref<MobileNotificationController> mobileNotificationController;
 
     std::int32_t GetCurrentCoinAmount() const;
     // Adds a signed amount (clamped to the 32-bit range), saves the economy record, refreshes the counter.
@@ -51,7 +53,6 @@ private:
     // The one place that asks the interface to refresh the top-bar coin counter.
     void RefreshTopHudCoins(bool isIncreased);
 
-    engine::Ref<MobileNotificationController> mobileNotificationController;
     std::vector<std::shared_ptr<BuildingDataSO>> allBuildingData;
     std::shared_ptr<PreferenceData> preferenceData;
     std::shared_ptr<EconomyData> economyData;

@@ -39,6 +39,11 @@ check "wrong type" \
 check "unknown component" \
   '[{"name": "Thing", "components": [{"type": "NoSuchComponent"}]}]' \
   'object "Thing"' 'field "type"' 'unknown component "NoSuchComponent"'
+check "duplicate mission id" \
+  '[{"name": "Missions", "components": [{"type": "MissionManager", "settings": {"mainMissions": ["@m1", "@m2"]}}]},
+    {"name": "First", "id": "m1", "components": [{"type": "Mission", "settings": {"id": 4}}]},
+    {"name": "Second", "id": "m2", "components": [{"type": "Mission", "settings": {"id": 4}}]}]' \
+  'object "Missions"' 'field "mainMissions"' 'duplicate mission id 4'
 
 # Broken JSON, and a project naming a scene that is not there.
 printf '{"objects": [' >"$work/content/scenes/level.json"

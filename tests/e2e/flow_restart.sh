@@ -16,6 +16,9 @@ cat >input.json <<'JSON'
  {"t": 125.04, "type": "down"}, {"t": 125.06, "type": "up"}]
 JSON
 
+# A player past the tutorial: its message panel would cover the settings button.
+for d in before data; do mkdir -p $d && echo '{"TUTORIAL_ID_": 100, "isTutorialFinished": 1}' >$d/preferences.json; done
+
 # The same run stopped just before the restart gives the balance to keep.
 "$bin" --headless --seconds 124.9 --seed 1 --data-dir before --input input.json >/dev/null 2>before.txt || {
   echo "territory failed: $?"; cat before.txt; exit 1; }

@@ -12,6 +12,8 @@ cat >input.json <<'JSON'
  {"t": 6.5, "type": "down", "at": "MusicSwitch"}, {"t": 6.6, "type": "up"}]
 JSON
 
+# A player past the tutorial: its message panel would cover the settings button.
+mkdir -p data && echo '{"TUTORIAL_ID_": 100, "isTutorialFinished": 1}' >data/preferences.json
 "$bin" --headless --seconds 7.5 --data-dir data >/dev/null 2>first.txt || { echo "territory failed"; cat first.txt; exit 1; }
 before="$(od -An -tx1 data/preference.dat | tr -d ' \n')"
 "$bin" --headless --seconds 7.5 --data-dir data --input input.json --dump open.json >out.txt 2>err.txt || {

@@ -48,7 +48,7 @@ check_run() {  # check_run NAME CONTENT SECONDS CHECK_BALANCE
 
     start "$where"
     for f in $files; do [ -s "$data/$f" ] || fail "$name: first start did not write $f"; done
-    [ -z "$(ls "$data" | grep -v -E '^(preference|economy|playerData|gameMetaData)\.dat$' | grep -v '^preferences\.json$')" ] ||
+    [ -z "$(ls "$data" | grep -v -E '^(preference|economy|playerData|gameMetaData)\.dat$' | grep -v -E '^(preferences\.json|sdk\.jsonl)$')" ] ||
         fail "$name: unexpected files after the first start: $(ls "$data")"
     # The meta file holds 2000-01-01 12:00:00 as its last value, then the message end.
     [ "$(tail -c 9 "$data/gameMetaData.dat" | od -An -tx1 | tr -d ' \n')" = "002019dd6622c1080b" ] ||

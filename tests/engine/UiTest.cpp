@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
@@ -33,6 +34,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiPainter.h"
+#include "engine/ui/UiShine.h"
 #include "engine/ui/UiTweens.h"
 
 using namespace engine;
@@ -424,6 +426,86 @@ TEST(UiSlider, ValueTweenReachesItsEndAndListenersHearIt) {
     ui.driver.StepSeconds(0.125f);
     EXPECT_FLOAT_EQ(slider.value(), 0);
     EXPECT_FLOAT_EQ(last, 0);
+}
+
+TEST(UiSlider, ANewRangeClampsTheValueAndListenersHearIt) {
+    struct Case {
+        const char* name;
+        float start;
+        std::function<void(Slider&)> change;
+        float expected;
+        int events;
+    };
+    const Case cases[] = {
+        {"a lower maximum pulls the value down", 8, [](Slider& s) { s.SetMaxValue(5); }, 5, 1},
+        {"a higher maximum keeps it", 8, [](Slider& s) { s.SetMaxValue(20); }, 8, 0},
+        {"a higher minimum pushes it up", 8, [](Slider& s) { s.SetMinValue(9); }, 9, 1},
+        {"a maximum of 0 with the minimum 0", 8, [](Slider& s) { s.SetMaxValue(0); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiFixture ui;
+        Canvas& canvas = ui.MakeCanvas("canvas");
+        RectTransform& area = ui.Element("bar", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 40});
+        RectTransform& fill = ui.Element("fill", area, {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0});
+        auto& slider = area.gameObject().AddComponent<Slider>();
+        slider.fillRect = fill;
+        slider.maxValue = 10;
+        slider.SetValueWithoutNotify(c.start);
+        int events = 0;
+        slider.onValueChanged.AddListener([&](float) { ++events; });
+        c.change(slider);
+        EXPECT_FLOAT_EQ(slider.value(), c.expected);
+        EXPECT_EQ(events, c.events);
+        Ui::UpdateLayout();
+        EXPECT_NEAR(fill.ScreenRect().width, 400 * slider.normalizedValue(), kEps) << "the fill follows at once";
+    }
+}
+
+TEST(UiShineEffect, StopGoesBackToTheStartAndPlayStartsAfresh) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    RectTransform& rt = ui.Element("button", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100});
+    auto& shine = rt.gameObject().AddComponent<UiShine>();
+    shine.Stop();  // it played on being enabled
+    shine.sweepTime = 0.5f;
+    shine.pauseTime = 0.5f;
+    const auto bands = [&] {
+        RecordingPainter painter;
+        Ui::Draw(painter);
+        return painter.ops.size();
+    };
+    EXPECT_EQ(bands(), 0u) << "not playing";
+    shine.Play();
+    ui.driver.StepSeconds(0.25f);
+    EXPECT_GT(bands(), 0u) << "mid-sweep";
+    ui.driver.StepSeconds(0.5f);
+    EXPECT_EQ(bands(), 0u) << "in the pause between sweeps";
+    shine.Stop();
+    EXPECT_FALSE(shine.isPlaying());
+    EXPECT_EQ(bands(), 0u);
+    shine.Play();
+    ui.driver.StepSeconds(0.125f);
+    EXPECT_GT(bands(), 0u) << "a new sweep from the start, not the pause the old one was in";
+}
+
+TEST(UiTweensText, AnEndlessYoyoOnTheAlphaBlinksAlsoWhileTimeStands) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    RectTransform& rt = ui.Element("prompt", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100});
+    auto& text = rt.gameObject().AddComponent<Text>();
+    text.color = {1, 0.5f, 0, 0};
+    Time::SetTimeScale(0);
+    Tween blink = UiTweens::Fade(text, 1, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).SetUnscaled();
+    const float expected[] = {0.5f, 1, 0.5f, 0, 0.5f, 1};
+    for (float a : expected) {
+        ui.driver.StepSeconds(0.25f);
+        EXPECT_NEAR(text.color.a, a, 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(text.color.g, 0.5f) << "only the alpha moves";
+    EXPECT_TRUE(blink.IsActive());
+    blink.Kill();
+    Time::SetTimeScale(1);
 }
 
 TEST(UiLayout, RowPlacesItsChildrenAfterARebuild) {

@@ -8,6 +8,14 @@
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
 #include "game/Scripts/Tools/EditableGrid.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+#include "game/Scripts/FlyObject/CoinFlights.h"
+#include "game/Scripts/UI/GameSceneUiController.h"
+#include "game/Scripts/UI/UiManager.h"
+#include "tests/game/FlyTestSupport.h"
 #include "tests/game/TowerTestSupport.h"
 
 using engine::Ref;
@@ -230,5 +238,81 @@ TEST(BuildingContentChecks, AHouseWithoutADoorOrAShopCastleThatActivatesItselfIs
             ASSERT_TRUE(c.error) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
+    }
+}
+
+namespace {
+// PayBoard with the game scene's interface: a camera over the board, the top bar's coin counter and coin icon
+// under a controller, and the coin fly manager.
+struct FlyingPayBoard : PayBoard {
+    Ref<engine::Camera> camera;
+    Ref<engine::Text> counter;
+    Ref<engine::RectTransform> coinIcon;
+    Ref<FlyobjectManager> manager;
+    FlyingPayBoard() {
+        engine::Ui::SetScreenSizeOverride({540, 960});
+        engine::GameObject& cam = engine::CreateGameObject("Main Camera");
+        cam.tag = "MainCamera";
+        cam.transform().localPosition = {3, 3, -10};
+        camera = cam.AddComponent<engine::Camera>();
+        {
+            engine::CreationBatch batch;
+            engine::CreateGameObject("UiManager").AddComponent<UiManager>();
+        }
+        engine::Canvas& hud = engine::CreateGameObject("HUD").AddComponent<engine::Canvas>();
+        auto& icon = engine::CreateGameObject("CoinIcon", &hud.transform()).AddComponent<engine::RectTransform>();
+        icon.anchorMin = icon.anchorMax = {0, 1};
+        icon.SetAnchoredPosition({80, -80});
+        coinIcon = icon;
+        auto& text = engine::CreateGameObject("CoinText", &hud.transform()).AddComponent<engine::RectTransform>();
+        counter = text.gameObject().AddComponent<engine::Text>();
+        auto& controller = hud.gameObject().AddComponent<GameSceneUiController>();
+        controller.coinText = counter;
+        controller.coinTransform = coinIcon;
+        manager = flytest::MakeFlyobjectManager();
+        Step(2);
+    }
+    ~FlyingPayBoard() { engine::Ui::SetScreenSizeOverride({0, 0}); }
+    std::size_t Flying() const { return manager->transform().childCount(); }
+};
+}  // namespace
+
+TEST(CoinFlight, ThePlayersPaymentsFlyCoinsToTheCounterAndTheComputersFlyNone) {
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool player;
+        std::size_t icons;
+    };
+    const Case cases[] = {
+        {"player's castle", Kind::Castle, true, CoinFlights::kIconsPerPayment},
+        {"player's coffee shop", Kind::Shop, true, CoinFlights::kIconsPerPayment},
+        {"computer's castle", Kind::Castle, false, 0},
+        {"computer's coffee shop", Kind::Shop, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlyingPayBoard f;
+        Kingdom& side = c.player ? *f.blue : *f.red;
+        Ref<Building> building = f.Put(c.kind, side);
+        f.AddTroop(side, {2.5f, 2.5f, 0}, false);
+        std::size_t most = 0;
+        engine::Vector3 firstAt;
+        bool flashed = false;
+        const engine::Vector3 screen = f.camera->WorldToScreenPoint(building->transform().position());
+        for (int frame = 0; frame < 160; ++frame) {
+            f.Step();
+            if (f.Flying() > 0 && most == 0) firstAt = f.manager->transform().GetChild(0).position();
+            most = std::max(most, f.Flying());
+            // The counter turns green again as a coin lands (after the payment's own flash is over).
+            if (frame > 30 && f.counter->color.r == 0 && f.counter->color.g == 1) flashed = true;
+        }
+        EXPECT_EQ(most, c.icons);
+        EXPECT_EQ(f.Flying(), 0u) << "every icon has landed and gone";
+        if (c.icons == 0) continue;
+        EXPECT_TRUE(flashed) << "the landing coins flash the counter";
+        EXPECT_NEAR(firstAt.x, screen.x, 21) << "from the building's place on the screen";
+        EXPECT_NEAR(firstAt.y, screen.y, 21);
+        EXPECT_EQ(f.Coins(), 5);
     }
 }

@@ -462,6 +462,138 @@ def white(c):
     c.fill(lambda x, y: -1, WHITE)
 
 
+# ---- missions and tutorial ------------------------------------------------------------------------------------
+
+BLUE = (0.30, 0.55, 1.0, 1)
+BLUE_DARK = (0.10, 0.22, 0.60, 1)
+GREEN = (0.36, 0.80, 0.36, 1)
+GREEN_DARK = (0.12, 0.45, 0.14, 1)
+ORANGE = (1.0, 0.62, 0.20, 1)
+ORANGE_DARK = (0.70, 0.34, 0.04, 1)
+SKIN = (0.98, 0.80, 0.64, 1)
+SKIN_DARK = (0.62, 0.40, 0.28, 1)
+ROBE = (0.45, 0.32, 0.78, 1)
+ROBE_DARK = (0.22, 0.14, 0.45, 1)
+
+
+def badge(c, fill, dark):
+    """A round button with a lip below, as the square buttons have."""
+    c.fill(circle(64, 70, 58), dark)
+    c.fill(circle(64, 62, 58), fill)
+    c.fill(intersect(circle(64, 62, 58), lambda x, y: 40 - y), tuple(min(1, v * 1.12) for v in fill[:3]) + (1,))
+
+
+@sprite("mission_active", 128, 128)
+def mission_active(c):
+    """The mission button while a mission runs: a flag on a blue badge."""
+    badge(c, BLUE, BLUE_DARK)
+    c.fill(capsule(48, 30, 48, 96, 5), WHITE)
+    c.fill(polygon([(52, 30), (94, 44), (52, 62)]), ORANGE)
+    c.fill(grow(polygon([(52, 30), (94, 44), (52, 62)]), -0.1), ORANGE)
+    c.fill(rbox(48, 98, 16, 5, 3), WHITE)
+
+
+@sprite("mission_end", 128, 128)
+def mission_end(c):
+    """The mission button once the mission is complete: a tick on a green badge."""
+    badge(c, GREEN, GREEN_DARK)
+    c.fill(union(capsule(36, 64, 56, 84, 9), capsule(56, 84, 94, 42, 9)), WHITE)
+
+
+@sprite("compass", 96, 96)
+def compass(c):
+    outlined(c, circle(48, 48, 40), WHITE, DARK, 4)
+    c.fill(ring(circle(48, 48, 33), 2), MID)
+    c.fill(polygon([(48, 14), (58, 48), (38, 48)]), (0.90, 0.26, 0.26, 1))
+    c.fill(polygon([(48, 82), (58, 48), (38, 48)]), DARK)
+    c.fill(circle(48, 48, 5), WHITE)
+
+
+@sprite("mission_icon_active", 96, 96)
+def mission_icon_active(c):
+    outlined(c, circle(48, 48, 42), ORANGE, ORANGE_DARK, 4)
+    c.fill(circle(48, 42, 30), (1.0, 0.72, 0.36, 1))
+
+
+@sprite("mission_icon_done", 96, 96)
+def mission_icon_done(c):
+    outlined(c, circle(48, 48, 42), GREEN, GREEN_DARK, 4)
+    c.fill(circle(48, 42, 30), (0.50, 0.88, 0.50, 1))
+
+
+@sprite("mission_arrow", 64, 80, ppu=100, pivot=(0.5, 0.0))
+def mission_arrow(c):
+    """Points down at the place the mission is about; its pivot is the tip."""
+    shape = union(rbox(32, 22, 12, 20, 4), polygon([(6, 40), (58, 40), (32, 74)]))
+    outlined(c, shape, ORANGE, ORANGE_DARK, 4)
+    c.fill(rbox(28, 22, 4, 16, 2), (1, 0.8, 0.5, 1))
+
+
+@sprite("hint_hand", 96, 112, ppu=100, pivot=(0.35, 1.0))
+def hint_hand(c):
+    """A hand that points up with its index finger; its pivot is the fingertip."""
+    finger = capsule(34, 14, 34, 60, 10)
+    palm = rbox(50, 80, 28, 24, 12)
+    knuckles = union(capsule(54, 56, 54, 66, 9), capsule(70, 60, 70, 70, 8))
+    thumb = capsule(22, 74, 30, 90, 9)
+    shape = union(finger, palm, knuckles, thumb)
+    outlined(c, shape, WHITE, DARK, 4)
+    c.fill(rbox(50, 104, 24, 5, 2), LIGHT)
+    c.fill(capsule(34, 18, 34, 24, 4), LIGHT)
+
+
+@sprite("guide", 256, 320)
+def guide(c):
+    """The tutorial's guide: an old builder with a white beard, a purple robe and a hard hat."""
+    robe = polygon([(40, 320), (216, 320), (190, 200), (66, 200)])
+    outlined(c, robe, ROBE, ROBE_DARK, 5)
+    c.fill(polygon([(112, 200), (144, 200), (136, 320), (120, 320)]), ROBE_DARK)
+    outlined(c, circle(128, 140, 64), SKIN, SKIN_DARK, 5)
+    beard = union(circle(128, 196, 50), polygon([(80, 170), (176, 170), (150, 262), (128, 280), (106, 262)]))
+    outlined(c, beard, WHITE, MID, 4)
+    c.fill(union(capsule(100, 172, 122, 166, 9), capsule(134, 166, 156, 172, 9)), LIGHT)  # moustache
+    c.fill(circle(128, 160, 12), (0.95, 0.62, 0.52, 1))  # nose
+    for ex in (104, 152):
+        c.fill(circle(ex, 134, 8), INK)
+        c.fill(circle(ex - 2, 131, 3), WHITE)
+        c.fill(capsule(ex - 14, 114, ex + 12, 112, 4), WHITE)  # brows
+    hat = union(intersect(circle(128, 96, 62), lambda x, y: y - 92), rbox(128, 94, 82, 9, 6))
+    outlined(c, hat, GOLD, GOLD_DARK, 5)
+    c.fill(rbox(128, 54, 10, 22, 5), GOLD_LIGHT)
+
+
+@sprite("speech_bubble", 128, 128, border=(48, 44, 48, 44))
+def speech_bubble(c):
+    c.fill(rbox(66, 68, 56, 52, 30), (0, 0, 0, 0.25), soft=4)
+    outlined(c, rbox(66, 64, 54, 52, 30), WHITE, DARK, 4)
+
+
+@sprite("bubble_tail", 48, 48)
+def bubble_tail(c):
+    """The bubble's pointer toward the guide, drawn to sit on the bubble's left edge."""
+    tail = polygon([(4, 40), (46, 8), (46, 34)])
+    outlined(c, tail, WHITE, DARK, 4)
+    c.fill(rbox(47, 21, 3, 11, 0), WHITE)
+
+
+@sprite("banner", 256, 96, border=(64, 40, 64, 40))
+def banner(c):
+    """A ribbon: a gold band with folded ends."""
+    for sx in (1, -1):
+        ox = 128 + sx * 104
+        tail = polygon([(ox - sx * 24, 30), (ox + sx * 22, 30), (ox + sx * 6, 56), (ox + sx * 22, 82), (ox - sx * 24, 82)])
+        outlined(c, tail, GOLD_DARK, (0.45, 0.30, 0.02, 1), 3)
+    outlined(c, rbox(128, 48, 100, 34, 10), GOLD, GOLD_DARK, 4)
+    c.fill(rbox(128, 34, 96, 10, 6), GOLD_LIGHT)
+
+
+@sprite("sparkle", 32, 32)
+def sparkle(c):
+    pts = [(16 + math.cos(math.radians(-90 + k * 45)) * (15 if k % 2 == 0 else 4),
+            16 + math.sin(math.radians(-90 + k * 45)) * (15 if k % 2 == 0 else 4)) for k in range(8)]
+    c.fill(polygon(pts), WHITE)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "sprites")

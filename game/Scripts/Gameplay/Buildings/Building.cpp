@@ -128,6 +128,7 @@ void Building::OnDoneDragging() {
             cell->OnBuildingPlaced(Ref<Building>(this));
             OnBuildingPlaced(cell->Owner(), cell);
             if (cardToBePlaced) cardToBePlaced->OnBuildingPlaced();
+            OnBuildingPlacedByPlayer.Raise(buildingData);
             return;
         }
     }

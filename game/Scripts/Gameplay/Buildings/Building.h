@@ -23,6 +23,8 @@ class Building : public engine::Component {
 public:
     static inline engine::Event<> OnBuildingPlacementStart;
     static inline engine::Event<> OnBuildingPlacementComplete;
+    // A building the player bought has been dropped on a cell of the player's kingdom: its kind's definition.
+    static inline engine::Event<std::shared_ptr<BuildingDataSO>> OnBuildingPlacedByPlayer;
 
     void OnBuildingPlacementStarted(std::shared_ptr<BuildingDataSO> data, engine::Ref<BuildingCard> buildingCard);
     void OnDoneDragging();

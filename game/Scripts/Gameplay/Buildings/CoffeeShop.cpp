@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/render/FloatingNumber.h"
+#include "game/Scripts/FlyObject/CoinFlights.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
@@ -30,7 +31,9 @@ void CoffeeShop::OnTriggerEnter2D(engine::Collider2D& collision) {
         if (Ref<engine::FloatingNumber> number = effect->GetComponent<engine::FloatingNumber>())
             number->text = (cashGenCount > 0 ? "+" : "") + std::to_string(cashGenCount);
     }
-    if (kingdom->IsPlayerKingdom()) GameManager::instance->AddCoins(cashGenCount);
+    if (!kingdom->IsPlayerKingdom()) return;
+    GameManager::instance->AddCoins(cashGenCount);
+    CoinFlights::FromWorld(transform().position());
 }
 
 void CoffeeShop::Reflect(engine::Reflector& r) {

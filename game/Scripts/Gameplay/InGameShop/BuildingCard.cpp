@@ -41,6 +41,7 @@ void BuildingCard::Init(std::shared_ptr<BuildingDataSO> buildingDataSO, Ref<InGa
     if (!buildingDataSO) throw engine::MissingReference("BuildingCard.Init: no building definition");
     const BuildingDataSO& data = *buildingDataSO;
     inGameStore = store;
+    definition = buildingDataSO;
     buildingCost = data.BuildingCost();
     isBuildingOut = false;
     buildingNameText->text = data.BuildingName();
@@ -83,8 +84,8 @@ void BuildingCard::OnBuyButtonClicked() {
                                        "\" carries no Building");
     }
     isBuildingOut = true;
-    // Nothing reads the definition the building is handed; the card keeps none.
-    building->OnBuildingPlacementStarted(nullptr, Ref<BuildingCard>(this));
+    // The building hands its definition on when it is placed: the missions count placements by kind.
+    building->OnBuildingPlacementStarted(definition, Ref<BuildingCard>(this));
 }
 
 void BuildingCard::OnBuildingPlaced() {

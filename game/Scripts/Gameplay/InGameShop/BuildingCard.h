@@ -44,6 +44,7 @@ private:
     engine::Ref<engine::Button> buyButton;
 
     engine::Template buildingPrefab;
+    std::shared_ptr<BuildingDataSO> definition;
     engine::Ref<InGameStore> inGameStore;
     int buildingCost = 0;
     bool isPlacementStarted = false;

@@ -1,0 +1,14 @@
+#include "game/SharedLibrary/InternetChecker/Sample/InternetManager.h"
+
+#include "engine/content/Reflect.h"
+#include "engine/content/Registry.h"
+
+namespace kit {
+
+ENGINE_REGISTER_COMPONENT(InternetManager);
+
+void InternetManager::Reflect(engine::Reflector& r) { r.Field("InternetChecker", InternetChecker); }
+
+engine::Task InternetManager::Check() { co_await InternetChecker->CheckNetwork(); }
+
+}  // namespace kit
