@@ -25,7 +25,11 @@ void ParentOfManyChildren(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(ParentOfManyChildren)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ParentOfManyChildren)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void SceneOfManyRoots(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));

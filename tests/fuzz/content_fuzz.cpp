@@ -1,8 +1,8 @@
 // Fuzzes the content reader: any text, read as the content file it looks like. A root with "objects" is a scene
 // file, one with "type" and "settings" a data asset, anything else a template (read, then copied twice: the
 // second copy replays what the first recorded), and what it made is destroyed again. Bad content must end in a
-// ContentError, never in a crash, and leave no object behind. Runs in the level tool's mode (no Awake or Start), on the shipped content's project,
-// templates, data and sprites, which the seeds (the shipped files) name.
+// ContentError, never in a crash, and leave no object behind. Runs in the level tool's mode (no Awake or Start), on the
+// shipped content's project, templates, data and sprites, which the seeds (the shipped files) name.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,8 @@ void ReadAs(const json& root) {
     asset->id = "fuzz";
     asset->file = opt.file;
     asset->root = root;
-    asset->rootName = root.contains("name") && root["name"].is_string() ? root["name"].get<std::string>() : "GameObject";
+    asset->rootName =
+        root.contains("name") && root["name"].is_string() ? root["name"].get<std::string>() : "GameObject";
     const Template t(asset);
     for (int copy = 0; copy < 2; ++copy)
         if (Ref<GameObject> go = Instantiate(t)) DestroyImmediate(*go);
