@@ -8,7 +8,10 @@
 
 namespace engine {
 
-Component::~Component() = default;
+Component::~Component() {
+    if (journalAt_ != kNoSlot) ChangeStamps::Forget(*this);
+}
+
 
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Stamp.h"
 
 namespace engine {
 
@@ -82,7 +83,18 @@ public:
     void CancelInvoke(std::string_view methodName);
     bool IsInvoking(std::string_view methodName) const;
 
+    // Its change stamp (see ChangeStamps in Stamp.h): a new, larger number after every write of its stamped
+    // state. Components whose state is not stamped keep the one they were made with.
+    std::uint64_t changeStamp() const { return stamp_; }
+    // Gives it a new stamp (and lists it in the change journal if it is watched). The stamped fields call it;
+    // setters of other state that readers may rely on call it too.
+    void MarkChanged() {
+        stamp_ = ChangeStamps::Next();
+        if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
+    }
+
 private:
+    friend class ChangeStamps;
     friend class GameObject;
     friend class World;
     friend struct ComponentAccess;
@@ -97,7 +109,14 @@ private:
     // Its place in the world's list of awoken components (kept so a death clears it without a search).
     std::uint32_t liveSlot_ = kNoSlot;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+    bool watched_ = false;              // listed in the change journal at its first write since the last look
+    std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
+    std::uint64_t stamp_ = ChangeStamps::Next();
 };
+
+inline void detail::Stamp(Component* owner) {
+    if (owner) owner->MarkChanged();
+}
 
 }  // namespace engine
 

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/GameObject.h"
@@ -133,6 +134,7 @@ void Transform::DetachFromParent() {
     std::erase(parent_->children_, this);
     parent_ = nullptr;
     treeStamp_ = ++lastTreeStamp;  // a root of its own from here
+    MarkChanged();
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -149,6 +151,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         parent_ = newParent;
         newParent->children_.push_back(this);
         MarkTreeChanged();
+        MarkChanged();
         // An object joins its new parent's scene.
         Scene* target = newParent->gameObject().scene();
         if (target && target != gameObject().scene()) SceneManager::MoveToScene(gameObject(), *target);
@@ -169,9 +172,16 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 #include "engine/content/Reflect.h"
 
 namespace engine {
+// Read and written through plain copies, so that the reflector's writes stamp the transform (its reads do as
+// well, which only makes a reader look again).
 void Transform::Reflect(Reflector& r) {
-    r.Field("localPosition", localPosition);
-    r.Field("localRotationZ", localRotationZ);
-    r.Field("localScale", localScale);
+    Vector3 position = localPosition, scale = localScale;
+    float rotation = localRotationZ;
+    r.Field("localPosition", position);
+    r.Field("localRotationZ", rotation);
+    r.Field("localScale", scale);
+    localPosition = position;
+    localRotationZ = rotation;
+    localScale = scale;
 }
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,12 +26,17 @@ struct WorldPose {
 
 // Position, z rotation (degrees) and scale, local to the parent. World values are derived on demand (nothing
 // is cached: game code and content write the local fields directly), in one walk up the parent chain.
+//
+// Change stamps: every write of the local fields (whole or one coordinate: `localPosition.x = 1` counts) and
+// every change of parent gives the transform a new changeStamp(); poseStamp() is the largest stamp of it and
+// its parents, so it changes whenever its world pose may have: a reader that keeps it knows in O(depth) loads,
+// and with no other reading, that nothing it depends on moved. See ChangeStamps (Stamp.h).
 class Transform : public Component {
 public:
     Transform();
-    Vector3 localPosition{};
-    float localRotationZ = 0;  // degrees
-    Vector3 localScale{1, 1, 1};
+    StampedVector3 localPosition{this};
+    StampedFloat localRotationZ{this, 0};  // degrees
+    StampedVector3 localScale{this, {1, 1, 1}};
 
     // All three world values at once.
     WorldPose worldPose() const;
@@ -40,6 +46,14 @@ public:
     void SetRotationZ(float worldDegrees);
     Vector3 lossyScale() const;
     void SetLocalPositionAndRotation(const Vector3& p, float rotZ) { localPosition = p; localRotationZ = rotZ; }
+
+    // The largest change stamp of this transform and its parents: a new number after any write of their local
+    // values and any re-parenting among them.
+    std::uint64_t poseStamp() const {
+        std::uint64_t s = changeStamp();
+        for (const Transform* p = parent_; p; p = p->parent_) s = std::max(s, p->changeStamp());
+        return s;
+    }
 
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;

@@ -21,7 +21,9 @@ Shape2D BoxCollider2D::ShapeAt(const Pose2D& pose) const {
 
 void BoxCollider2D::Reflect(Reflector& r) {
     Collider2D::Reflect(r);
-    r.Field("size", size);
+    Vector2 v = size;  // through a copy, so that a write stamps the collider
+    r.Field("size", v);
+    size = v;
 }
 
 }  // namespace engine

@@ -7,7 +7,7 @@ namespace engine {
 // box stays aligned with the world axes: rotation moves its offset but does not turn the box.
 class BoxCollider2D : public Collider2D {
 public:
-    Vector2 size{1, 1};
+    StampedVector2 size{this, {1, 1}};  // stamped: see Collider2D
 
     Shape2D ShapeAt(const Pose2D& pose) const override;
     void Reflect(Reflector& r) override;

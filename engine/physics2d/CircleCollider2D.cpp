@@ -21,7 +21,9 @@ Shape2D CircleCollider2D::ShapeAt(const Pose2D& pose) const {
 
 void CircleCollider2D::Reflect(Reflector& r) {
     Collider2D::Reflect(r);
-    r.Field("radius", radius);
+    float v = radius;  // through a copy, so that a write stamps the collider
+    r.Field("radius", v);
+    radius = v;
 }
 
 }  // namespace engine

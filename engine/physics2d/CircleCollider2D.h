@@ -6,7 +6,7 @@ namespace engine {
 // A circle of `radius` centred at `offset`; the radius scales with the larger of the |x| and |y| lossy scales.
 class CircleCollider2D : public Collider2D {
 public:
-    float radius = 0.5f;
+    StampedFloat radius{this, 0.5f};  // stamped: see Collider2D
 
     Shape2D ShapeAt(const Pose2D& pose) const override;
     void Reflect(Reflector& r) override;

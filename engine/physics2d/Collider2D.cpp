@@ -25,8 +25,13 @@ void Collider2D::OnDisable() { PhysicsWorld::Instance().Unregister(*this); }
 void Collider2D::OnDestroy() { PhysicsWorld::Instance().Unregister(*this); }
 
 void Collider2D::Reflect(Reflector& r) {
-    r.Field("isTrigger", isTrigger);
-    r.Field("offset", offset);
+    // Through copies, so that a write stamps the collider.
+    bool trigger = isTrigger;
+    Vector2 off = offset;
+    r.Field("isTrigger", trigger);
+    r.Field("offset", off);
+    isTrigger = trigger;
+    offset = off;
 }
 
 }  // namespace engine

@@ -20,10 +20,13 @@ class Rigidbody2D;
 // Within a step the calls go in collider id order: all enters, then all stays, then all exits. Disabled
 // components receive these calls too, as in the engine we mirror; components of inactive or destroyed objects,
 // and components not yet awake, do not.
+//
+// Its settings (isTrigger, offset, and a shape's size) are stamped state: every write gives the collider a new
+// changeStamp(), which is how the physics world learns that a collider that does not move changed.
 class Collider2D : public Component {
 public:
-    bool isTrigger = false;
-    Vector2 offset{};
+    StampedBool isTrigger{this, false};
+    StampedVector2 offset{this};
 
     int layer() const;
     // Shape and bounds in world space as the transform stands now.

@@ -1,1047 +1,105 @@
-#include "engine/physics2d/PhysicsWorld.h"
-
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <string_view>
-#include <type_traits>
 
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/World.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
-#include "engine/physics2d/Collider2D.h"
-#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
 namespace engine {
-namespace {
+using namespace physics_detail;
 
-bool Finite(const Bounds2D& b) {
-    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+// Forgets everything; colliders and bodies of the old epoch count as unregistered.
+void PhysicsWorld::Impl::Clear() {
+    ++epoch;
+    ++leaves;
+    proxies.clear();
+    freeProxies.clear();
+    statics.clear();
+    dirtyStatics.clear();
+    keepers.clear();
+    ChangeStamps::Reset();
+    movings.clear();
+    loose.clear();
+    bodies.clear();
+    freeBodies.clear();
+    staticGrid = Grid{};
+    items.clear();
+    wideStatics.clear();
+    itemStart.clear();
+    itemNx = itemNy = 0;
+    itemReach = {};
+    contacts.clear();
+    stats = {};
 }
 
-// World pose of a transform plus a key of its chain of ancestors, so that a re-parenting anywhere above a
-// collider is noticed without asking every object for its components.
-Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
-    constexpr int kDepth = 64;
-    const Transform* chain[kDepth];
-    int n = 0;
-    key = 0x9e3779b97f4a7c15ull;
-    for (const Transform* p = &t; p && n < kDepth; p = p->parent()) {
-        chain[n++] = p;
-        key ^= reinterpret_cast<std::uintptr_t>(p) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+void PhysicsWorld::Impl::AddToList(int slot) {
+    Proxy& p = proxies[slot];
+    auto& list = ListOf(p);
+    p.listPos = int(list.size());
+    list.push_back(slot);
+    if (!p.moving) {
+        WatchChain(p);
+        MakeLoose(slot);
+        MarkDirty(slot);  // what it was read at may be older than the watch (it moved until now)
     }
-    Pose2D pose;
-    if (chain[n - 1]->parent()) pose = Pose2D::Of(*chain[n - 1]->parent());
-    for (int i = n - 1; i >= 0; --i) pose = pose.Then(*chain[i]);
-    return pose;
 }
 
-bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
-
-// A uniform grid over a fixed set of boxes, stored as one array of slots per cell.
-class Grid {
-public:
-    template <class BoxOf>
-    void Build(const std::vector<int>& slots, BoxOf&& boxOf) {
-        nx_ = ny_ = 0;
-        start_.clear();
-        items_.clear();
-        Bounds2D all{};
-        double sizeSum = 0;
-        int count = 0;
-        for (int s : slots) {
-            const Bounds2D b = boxOf(s);
-            if (!Finite(b)) continue;
-            if (count == 0) all = b;
-            all = {{std::min(all.min.x, b.min.x), std::min(all.min.y, b.min.y)},
-                   {std::max(all.max.x, b.max.x), std::max(all.max.y, b.max.y)}};
-            sizeSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
-            ++count;
-        }
-        if (count == 0) return;
-        const double w = std::max(1e-6, double(all.max.x - all.min.x));
-        const double h = std::max(1e-6, double(all.max.y - all.min.y));
-        double cell = std::max(1e-4, sizeSum / count);
-        const double maxCells = 4.0 * count + 64;
-        if ((w / cell + 1) * (h / cell + 1) > maxCells) cell = std::sqrt(w * h / maxCells) * 1.01 + 1e-6;
-        while ((w / cell + 1) * (h / cell + 1) > maxCells) cell *= 1.25;  // thin boards
-        cell_ = static_cast<float>(cell);
-        inv_ = static_cast<float>(1.0 / cell);
-        origin_ = all.min;
-        nx_ = static_cast<int>(w / cell) + 1;
-        ny_ = static_cast<int>(h / cell) + 1;
-        start_.assign(static_cast<std::size_t>(nx_) * ny_ + 1, 0);
-        ForEachItemCell(slots, boxOf, [&](int c, int) { ++start_[c + 1]; });
-        for (std::size_t i = 1; i < start_.size(); ++i) start_[i] += start_[i - 1];
-        items_.resize(start_.back());
-        fill_.assign(start_.begin(), start_.end() - 1);
-        ForEachItemCell(slots, boxOf, [&](int c, int s) { items_[fill_[c]++] = s; });
+void PhysicsWorld::Impl::RemoveFromList(int slot) {
+    Proxy& p = proxies[slot];
+    auto& list = ListOf(p);
+    const int last = list.back();
+    list[p.listPos] = last;
+    proxies[last].listPos = p.listPos;
+    list.pop_back();
+    p.listPos = -1;
+    p.gridGen = 0;
+    DropItem(p);
+    if (p.loosePos >= 0) {
+        const int lastLoose = loose.back();
+        loose[p.loosePos] = lastLoose;
+        proxies[lastLoose].loosePos = p.loosePos;
+        loose.pop_back();
+        p.loosePos = -1;
     }
-
-    // Calls f(slot) for each slot binned in a cell the box touches; a slot may come more than once.
-    template <class F>
-    void Query(const Bounds2D& b, F&& f) const {
-        int x0, y0, x1, y1;
-        if (!Range(b, x0, y0, x1, y1)) return;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const int c = y * nx_ + x;
-                for (int i = start_[c]; i < start_[c + 1]; ++i) f(items_[i]);
-            }
-    }
-    bool empty() const { return nx_ == 0; }
-
-private:
-    bool Range(const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) const {
-        if (nx_ == 0) return false;
-        const float maxX = origin_.x + nx_ * cell_, maxY = origin_.y + ny_ * cell_;
-        if (b.max.x < origin_.x || b.max.y < origin_.y || b.min.x > maxX || b.min.y > maxY) return false;
-        // Written so that NaN and infinities land on an edge cell instead of in an undefined conversion.
-        auto cellOf = [](float v, int n) {
-            const float top = float(n - 1);
-            v = v >= 0.f ? v : 0.f;
-            return static_cast<int>(v < top ? v : top);
-        };
-        x0 = cellOf((b.min.x - origin_.x) * inv_, nx_);
-        x1 = cellOf((b.max.x - origin_.x) * inv_, nx_);
-        y0 = cellOf((b.min.y - origin_.y) * inv_, ny_);
-        y1 = cellOf((b.max.y - origin_.y) * inv_, ny_);
-        return true;
-    }
-    template <class BoxOf, class F>
-    void ForEachItemCell(const std::vector<int>& slots, BoxOf& boxOf, F&& f) const {
-        for (int s : slots) {
-            int x0, y0, x1, y1;
-            if (!Range(boxOf(s), x0, y0, x1, y1)) continue;
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x) f(y * nx_ + x, s);
-        }
-    }
-
-    Vector2 origin_{};
-    float cell_ = 1, inv_ = 1;
-    int nx_ = 0, ny_ = 0;
-    std::vector<int> start_;
-    std::vector<int> items_;
-    std::vector<int> fill_;
-};
-
-enum class Call { Enter, Stay, Exit };
-constexpr std::string_view CallName(Call c) {
-    return c == Call::Enter ? "OnTriggerEnter2D" : c == Call::Stay ? "OnTriggerStay2D" : "OnTriggerExit2D";
 }
 
-}  // namespace
+// A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
+void PhysicsWorld::Impl::MakeLoose(int slot) {
+    Proxy& p = proxies[slot];
+    p.gridGen = 0;
+    DropItem(p);
+    if (p.loosePos >= 0) return;
+    p.loosePos = int(loose.size());
+    loose.push_back(slot);
+}
 
-struct PhysicsWorld::Impl {
-    // What a collider's shape was made from: when none of it changed, neither did the shape. Compared as
-    // bytes (no padding), so a NaN that stays put counts as unchanged.
-    struct Inputs {
-        const Transform* parent = nullptr;
-        std::uint64_t parentKey = 0;
-        Pose2D parentPose{};
-        Vector3 localPosition{};
-        float localRotation = 0;
-        Vector3 localScale{};
-        Vector2 offset{};
-        Vector2 size{};  // a box's size, a circle's radius in x
-        std::uint32_t trigger = 0;
-        std::uint32_t unused = 0;
-        bool SameAs(const Inputs& o) const { return std::memcmp(this, &o, sizeof(Inputs)) == 0; }
-    };
-    static_assert(sizeof(Inputs) == 88, "Inputs is compared as bytes: keep it free of padding");
-    enum class Kind : std::uint8_t { Box, Circle, Other };
-    // What the broadphase reads of each candidate comes first, in one cache line.
-    struct alignas(64) Proxy {
-        Shape2D shape;
-        std::uint32_t stamp = 0;
-        std::uint32_t serial = 0;
-        std::uint64_t id = 0;
-        int body = -1;  // slot of the attached registered body
-        std::uint32_t gridGen = 0;  // binned in the static grid of this generation
-        bool moving = false;
-        bool trigger = false;
-        Kind kind = Kind::Other;
-        Collider2D* col = nullptr;  // null while the slot is free
-        // Cold.
-        GameObject* go = nullptr;
-        // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
-        // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
-        // attach anywhere.
-        std::uint64_t callsAt = ~std::uint64_t{0};
-        unsigned char calls = 0xFF;
-        // Where in `go`'s list the components with any trigger entry point stand, as of AttachCount `callsAt` and
-        // a list of `callsSize` components: components are only appended (which counts as an attach) or removed
-        // (which shortens the list), so while both hold the list is as it was. kNoCallers: more than fit.
-        static constexpr std::uint8_t kNoCallers = 0xFF;
-        std::uint8_t callerCount = kNoCallers;
-        std::array<std::uint8_t, 6> callers{};
-        std::size_t callsSize = 0;
-        // A moving collider's static neighbours: the grid's colliders whose padded box touches `nearBox` (its box
-        // padded when they were looked up), good while its box stays inside and the grid is not rebuilt.
-        bool nearValid = false;
-        std::uint32_t nearGen = 0;
-        Bounds2D nearBox{};
-        std::vector<int> nearStatics;
-        const Transform* transform = nullptr;
-        Bounds2D box{};
-        Bounds2D fat{};
-        int listPos = -1;
-        int loosePos = -1;  // in `loose` while a static one is outside the grid
-        int contacts = 0;
-        std::uint32_t parentVersion = 0;  // of the parent entry `parentEntry` when the inputs were last read
-        std::uint8_t parentEntry = 0;
-        Inputs inputs;
-    };
-    // The static pass's copy of what it compares for one entry of `statics` (at the same index), side by side with
-    // the pointers it reads through, so that the common answer ("nothing changed") is a short scan over these
-    // records. It mirrors the proxy's inputs and parent version: Rewatch() copies them after every refresh of the
-    // collider and whenever it joins `statics`; a mismatch sends the collider through Refresh, which decides as
-    // before.
-    struct ParentPose;
-    struct StaticWatch {
-        const Transform* t = nullptr;
-        const Transform* parent = nullptr;
-        const Collider2D* col = nullptr;
-        const float* size = nullptr;  // the box's size or the circle's radius, inside the collider
-        Vector3 localPosition{};
-        float localRotation = 0;
-        Vector3 localScale{};
-        std::uint32_t parentVersion = 0;
-        Vector2 offset{};
-        Vector2 sizeValue{};
-        const ParentPose* parentEntry = nullptr;  // the proxy's `parentEntry`, as an address
-        bool trigger = false;
-        bool circle = false;
-        bool always = false;  // a shape of another kind: always remade
-    };
-    struct Body {
-        Rigidbody2D* rb = nullptr;
-        RigidbodyType2D type = RigidbodyType2D::Dynamic;
-    };
-    struct Contact {
-        std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key
-        int slotLo = -1, slotHi = -1;
-        std::uint32_t serLo = 0, serHi = 0;
-        std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
-        bool fresh = false;        // began this step
-        bool dead = false;
-    };
+int PhysicsWorld::Impl::FindBody(const Transform& t) const {
+    for (const Transform* x = &t; x; x = x->parent())
+        for (const auto& c : x->gameObject().components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->IsAlive() && IsBody(*rb)) return rb->slot_;
+    return -1;
+}
 
-    // (idLo, idHi) as one number, compared in one go.
-    __extension__ typedef unsigned __int128 ContactKey;
-    static ContactKey Key(const Contact& c) { return (ContactKey{c.idLo} << 64) | c.idHi; }
+void PhysicsWorld::Impl::Reclassify(int slot) {
+    Proxy& p = proxies[slot];
+    p.body = FindBody(p.col->transform());
+    if (p.item >= 0) items[std::size_t(p.item)].body = p.body;
+    const bool moving = p.body >= 0 && bodies[p.body].type != RigidbodyType2D::Static;
+    if (moving == p.moving) return;
+    RemoveFromList(slot);
+    p.moving = moving;
+    AddToList(slot);
+}
 
-    unsigned epoch = 1;
-    std::uint32_t nextSerial = 1;
-    std::uint32_t stamp = 0;
-    std::vector<Proxy> proxies;
-    std::vector<int> freeProxies;
-    std::vector<int> statics, movings;
-    std::vector<StaticWatch> watches;  // one per entry of `statics`
-    std::vector<int> loose;  // static ones not (or no longer rightly) binned in the static grid
-    std::uint32_t gridGen = 0;
-    std::vector<Body> bodies;
-    std::vector<int> freeBodies;
-    Grid staticGrid;
-    std::vector<Contact> contacts;  // sorted by (idLo, idHi)
-    std::vector<Contact> foundBuffer, endedBuffer;  // kept to spare allocations at each step
-    bool stepping = false;
-    std::uint64_t leaves = 0;  // colliders unregistered so far (and resets)
-    std::uint64_t leavesAtFind = 0;  // `leaves` when this step's contacts were found
-    Physics2D::StepStats stats;
-
-    // Forgets everything; colliders and bodies of the old epoch count as unregistered.
-    void Clear() {
-        ++epoch;
-        ++leaves;
-        proxies.clear();
-        freeProxies.clear();
-        statics.clear();
-        watches.clear();
-        movings.clear();
-        loose.clear();
-        bodies.clear();
-        freeBodies.clear();
-        staticGrid = Grid{};
-        sweepOrder.clear();
-        sweepOrderStale = true;
-        contacts.clear();
-        stats = {};
+void PhysicsWorld::Impl::ReclassifySubtree(const Transform& root) {
+    std::vector<const Transform*> stack{&root};
+    while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        for (const auto& c : t->gameObject().components())
+            if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) Reclassify(col->slot_);
+        for (const Transform* child : t->children()) stack.push_back(child);
     }
-
-    // --- registry ---
-
-    bool Current(int slot, std::uint32_t serial) const {
-        return slot >= 0 && slot < int(proxies.size()) && proxies[slot].col && proxies[slot].serial == serial;
-    }
-    std::uint32_t NextStamp() {
-        if (++stamp == 0) {
-            for (Proxy& p : proxies) p.stamp = 0;
-            stamp = 1;
-        }
-        return stamp;
-    }
-    static Bounds2D Fatten(const Bounds2D& b) {
-        const Vector2 s = b.size();
-        return b.Expanded(0.125f * std::max(s.x, s.y) + 1e-4f);
-    }
-    std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
-    void AddToList(int slot) {
-        Proxy& p = proxies[slot];
-        if (p.moving) sweepOrderStale = true;
-        auto& list = ListOf(p);
-        p.listPos = int(list.size());
-        list.push_back(slot);
-        if (!p.moving) {
-            watches.emplace_back();
-            Rewatch(p);
-            MakeLoose(slot);
-        }
-    }
-    void RemoveFromList(int slot) {
-        Proxy& p = proxies[slot];
-        if (p.moving) sweepOrderStale = true;
-        auto& list = ListOf(p);
-        const int last = list.back();
-        list[p.listPos] = last;
-        proxies[last].listPos = p.listPos;
-        list.pop_back();
-        if (!p.moving) {
-            watches[p.listPos] = watches.back();
-            watches.pop_back();
-        }
-        p.listPos = -1;
-        p.gridGen = 0;
-        if (p.loosePos >= 0) {
-            const int lastLoose = loose.back();
-            loose[p.loosePos] = lastLoose;
-            proxies[lastLoose].loosePos = p.loosePos;
-            loose.pop_back();
-            p.loosePos = -1;
-        }
-    }
-    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
-    void MakeLoose(int slot) {
-        Proxy& p = proxies[slot];
-        p.gridGen = 0;
-        if (p.loosePos >= 0) return;
-        p.loosePos = int(loose.size());
-        loose.push_back(slot);
-    }
-    bool InGrid(int slot) const {
-        const Proxy& p = proxies[slot];
-        return p.col && !p.moving && p.gridGen == gridGen;
-    }
-    // Every static collider near the box, once each for the current stamp. Queries outside the step read the
-    // loose ones as they stand now.
-    template <class F>
-    void QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f, bool currentLoose = false) {
-        staticGrid.Query(b, [&](int s) {
-            Proxy& q = proxies[s];
-            if (q.stamp == st || !InGrid(s)) return;
-            q.stamp = st;
-            f(s, q);
-        });
-        for (int s : loose) {
-            Proxy& q = proxies[s];
-            if (q.stamp == st || !(currentLoose ? q.col->bounds() : q.box).Touches(b)) continue;
-            q.stamp = st;
-            f(s, q);
-        }
-    }
-
-    int FindBody(const Transform& t) const {
-        for (const Transform* x = &t; x; x = x->parent())
-            for (const auto& c : x->gameObject().components())
-                if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->IsAlive() && IsBody(*rb))
-                    return rb->slot_;
-        return -1;
-    }
-    bool IsBody(const Rigidbody2D& rb) const {
-        return rb.epoch_ == epoch && rb.slot_ >= 0 && rb.slot_ < int(bodies.size()) && bodies[rb.slot_].rb == &rb;
-    }
-    void Reclassify(int slot) {
-        Proxy& p = proxies[slot];
-        p.body = FindBody(p.col->transform());
-        const bool moving = p.body >= 0 && bodies[p.body].type != RigidbodyType2D::Static;
-        if (moving == p.moving) return;
-        RemoveFromList(slot);
-        p.moving = moving;
-        AddToList(slot);
-    }
-    void ReclassifySubtree(const Transform& root) {
-        std::vector<const Transform*> stack{&root};
-        while (!stack.empty()) {
-            const Transform* t = stack.back();
-            stack.pop_back();
-            for (const auto& c : t->gameObject().components())
-                if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) Reclassify(col->slot_);
-            for (const Transform* child : t->children()) stack.push_back(child);
-        }
-    }
-    bool IsCollider(const Collider2D& c) const {
-        return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
-    }
-
-    // Parents' poses, worked out once per sync: the cells of a board share a handful of parents. An entry's
-    // `version` names one (parent, pose, key) value: it is kept while a new sync finds the same parent at the
-    // same pose and key in that entry, and replaced by a new number otherwise, so a proxy that saw the version
-    // still standing knows its parent's side of the inputs unchanged without comparing them.
-    struct ParentPose {
-        const Transform* t = nullptr;
-        std::uint32_t sync = 0;
-        std::uint32_t version = 0;
-        Pose2D pose{};
-        std::uint64_t key = 0;
-    };
-    std::array<ParentPose, 8> parentPoses{};
-    std::uint32_t syncCount = 1;
-    std::uint32_t lastParentVersion = 0;
-    std::size_t nextParentPose = 0;
-    std::size_t lastParentPose = 0;
-
-    const ParentPose& PoseOfParent(const Transform* parent) {
-        ParentPose& last = parentPoses[lastParentPose];
-        if (last.t == parent && last.sync == syncCount) return last;
-        for (std::size_t k = 0; k < parentPoses.size(); ++k)
-            if (parentPoses[k].t == parent && parentPoses[k].sync == syncCount) {
-                lastParentPose = k;
-                return parentPoses[k];
-            }
-        // The entry that last held this parent, if any, so that its version may stand.
-        std::size_t k = 0;
-        while (k < parentPoses.size() && parentPoses[k].t != parent) ++k;
-        if (k == parentPoses.size()) k = nextParentPose++ % parentPoses.size();
-        lastParentPose = k;
-        ParentPose& m = parentPoses[k];
-        std::uint64_t key;
-        const Pose2D pose = PoseWithChain(*parent, key);
-        if (m.t != parent || m.key != key || std::memcmp(&m.pose, &pose, sizeof(Pose2D)) != 0 || m.version == 0) {
-            if (++lastParentVersion == 0) {  // wrapped: no proxy may keep an old number
-                for (Proxy& p : proxies) p.parentVersion = 0;
-                for (StaticWatch& w : watches) w.parentVersion = 0;
-                for (ParentPose& e : parentPoses) e.version = 0;
-                lastParentVersion = 1;
-            }
-            m.version = lastParentVersion;
-        }
-        m.t = parent;
-        m.sync = syncCount;
-        m.pose = pose;
-        m.key = key;
-        return m;
-    }
-
-    void ReadInputs(const Proxy& p, Inputs& in) {
-        const Transform& t = *p.transform;
-        in.parent = t.parent();
-        if (in.parent) {
-            const ParentPose& pp = PoseOfParent(in.parent);
-            in.parentKey = pp.key;
-            in.parentPose = pp.pose;
-            parentVersionRead = pp.version;
-            parentEntryRead = static_cast<std::uint8_t>(&pp - parentPoses.data());
-        }
-        in.localPosition = t.localPosition;
-        in.localRotation = t.localRotationZ;
-        in.localScale = t.localScale;
-        const Collider2D& c = *p.col;
-        in.offset = c.offset;
-        in.trigger = c.isTrigger;
-        if (p.kind == Kind::Box) in.size = static_cast<const BoxCollider2D&>(c).size;
-        if (p.kind == Kind::Circle) in.size = {static_cast<const CircleCollider2D&>(c).radius, 0};
-    }
-
-    // Brings the proxy's shape up to date with its transform and settings; true when its chain of parents
-    // changed since the last look (so its body may have changed too). Shapes of other kinds are always
-    // remade, their settings being unknown here.
-    template <class T>
-    static bool SameBytes(const T& a, const T& b) {
-        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
-    }
-    // ReadInputs compared with the stored inputs, field by field in place: the common answer of the sweep
-    // ("nothing changed") without building the record. Shapes of other kinds always count as changed.
-    bool InputsUnchanged(Proxy& p) {
-        if (p.kind == Kind::Other) return false;
-        const Transform& t = *p.transform;
-        const Inputs& o = p.inputs;
-        const Transform* parent = t.parent();
-        if (parent != o.parent) return false;
-        if (parent) {
-            // (Without a parent both records hold a zero key and pose.) The entry the proxy read last is
-            // looked at first: it is this sync's for the same parent nearly always.
-            const ParentPose& e = parentPoses[p.parentEntry];
-            const ParentPose& pp = e.t == parent && e.sync == syncCount ? e : PoseOfParent(parent);
-            if (pp.version != p.parentVersion) {
-                if (pp.key != o.parentKey || std::memcmp(&pp.pose, &o.parentPose, sizeof(Pose2D)) != 0) return false;
-                p.parentVersion = pp.version;  // the same value under a new number
-                p.parentEntry = static_cast<std::uint8_t>(&pp - parentPoses.data());
-            }
-        }
-        if (std::memcmp(&t.localPosition, &o.localPosition, sizeof(Vector3)) != 0) return false;
-        if (!SameBytes(t.localRotationZ, o.localRotation)) return false;
-        if (std::memcmp(&t.localScale, &o.localScale, sizeof(Vector3)) != 0) return false;
-        const Collider2D& c = *p.col;
-        if (std::memcmp(&c.offset, &o.offset, sizeof(Vector2)) != 0) return false;
-        if (std::uint32_t(c.isTrigger) != o.trigger) return false;
-        const Vector2 size = p.kind == Kind::Box ? static_cast<const BoxCollider2D&>(c).size
-                                                 : Vector2{static_cast<const CircleCollider2D&>(c).radius, 0};
-        return std::memcmp(&size, &o.size, sizeof(Vector2)) == 0;
-    }
-
-    // What Refresh found: nothing changed, the shape was remade, and (with it) the chain of parents changed.
-    enum Refreshed : unsigned { kUnchanged = 0, kRemade = 1, kChainChanged = 3 };
-    // `force` remakes the shape without looking for changes (a moving collider's nearly always moved).
-    Refreshed Refresh(Proxy& p, bool force = false) {
-        if (!force && InputsUnchanged(p)) return kUnchanged;
-        Inputs in;
-        parentVersionRead = 0;
-        parentEntryRead = 0;
-        ReadInputs(p, in);
-        p.parentVersion = parentVersionRead;
-        p.parentEntry = parentEntryRead;
-        if (!force && p.kind != Kind::Other && in.SameAs(p.inputs)) return kUnchanged;
-        const bool chainChanged = in.parent != p.inputs.parent || in.parentKey != p.inputs.parentKey;
-        p.inputs = in;
-        p.trigger = in.trigger != 0;
-        p.shape = p.col->ShapeAt(in.parentPose.Then(*p.transform));
-        p.box = p.shape.bounds();
-        return chainChanged ? kChainChanged : kRemade;
-    }
-    std::uint32_t parentVersionRead = 0;  // ReadInputs' parent entry, for Refresh
-    std::uint8_t parentEntryRead = 0;
-
-    void Rewatch(const Proxy& p) {
-        StaticWatch& w = watches[p.listPos];
-        const Inputs& in = p.inputs;
-        w.t = p.transform;
-        w.col = p.col;
-        w.circle = p.kind == Kind::Circle;
-        w.always = p.kind == Kind::Other;
-        w.size = p.kind == Kind::Box      ? &static_cast<const BoxCollider2D*>(p.col)->size.x
-                 : p.kind == Kind::Circle ? &static_cast<const CircleCollider2D*>(p.col)->radius
-                                          : nullptr;
-        w.parent = in.parent;
-        w.localPosition = in.localPosition;
-        w.localRotation = in.localRotation;
-        w.localScale = in.localScale;
-        w.offset = in.offset;
-        w.sizeValue = in.size;
-        w.trigger = in.trigger != 0;
-        w.parentVersion = p.parentVersion;
-        w.parentEntry = &parentPoses[p.parentEntry];
-    }
-    // The first entry of `statics` from `k` on whose watch does not show it unchanged, or the end. Shown
-    // unchanged means that InputsUnchanged would say so too and leave the proxy as it was. A parent entry not yet
-    // looked up in this sync ends the scan there as well: Refresh looks it up.
-    std::size_t NextToRefresh(std::size_t k) const {
-        const std::uint32_t sync = syncCount;
-        const std::size_t n = watches.size();
-        for (; k < n; ++k) {
-            const StaticWatch& w = watches[k];
-            if (w.always) return k;
-            const Transform& t = *w.t;
-            const Transform* parent = t.parent();
-            if (parent != w.parent) return k;
-            if (parent) {
-                const ParentPose& e = *w.parentEntry;
-                if (e.t != parent || e.sync != sync || e.version != w.parentVersion) return k;
-            }
-            if (std::memcmp(&t.localPosition, &w.localPosition, sizeof(Vector3)) != 0) return k;
-            if (!SameBytes(t.localRotationZ, w.localRotation)) return k;
-            if (std::memcmp(&t.localScale, &w.localScale, sizeof(Vector3)) != 0) return k;
-            const Collider2D& c = *w.col;
-            if (std::memcmp(&c.offset, &w.offset, sizeof(Vector2)) != 0) return k;
-            if (c.isTrigger != w.trigger) return k;
-            if (w.circle ? !SameBytes(*w.size, w.sizeValue.x) : std::memcmp(w.size, &w.sizeValue, sizeof(Vector2)) != 0)
-                return k;
-        }
-        return n;
-    }
-
-    // A binned static collider whose box left its padded box is made loose. Box and padded box change only when
-    // the shape is remade or the grid rebuilt, so only those are looked at, and all of them after a rebuild.
-    bool checkAllPadding = false;
-    void SyncStatics() {
-        std::vector<int> moved;
-        const bool all = checkAllPadding;
-        checkAllPadding = false;
-        for (std::size_t k = 0; k < statics.size(); ++k) {
-            if (!all && (k = NextToRefresh(k)) == statics.size()) break;
-            const int slot = statics[k];
-            Proxy& p = proxies[slot];
-            const Refreshed r = Refresh(p);
-            Rewatch(p);
-            if (r == kChainChanged) moved.push_back(slot);
-            if ((r != kUnchanged || all) && p.gridGen == gridGen && !p.fat.Encloses(p.box)) MakeLoose(slot);
-        }
-        for (int slot : moved) Reclassify(slot);
-    }
-    void SyncMovings() {
-        std::vector<int> moved;
-        for (int slot : movings)
-            if (Refresh(proxies[slot], true) == kChainChanged) moved.push_back(slot);
-        for (int slot : moved) Reclassify(slot);  // a static one is refreshed and binned by the static pass
-    }
-    // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
-    // tested one by one.
-    bool GridStale() const { return loose.size() > 8 + statics.size() / 16; }
-    void RebuildStaticsIfDirty() {
-        if (!GridStale()) return;
-        ++gridGen;
-        for (int slot : statics) {
-            Proxy& p = proxies[slot];
-            p.fat = Fatten(p.box);
-            p.gridGen = gridGen;
-            p.loosePos = -1;
-        }
-        loose.clear();
-        staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
-        stats.staticGridRebuilt = true;
-        checkAllPadding = true;
-    }
-    void Sync() {
-        ++syncCount;
-        SyncMovings();
-        SyncStatics();
-        RebuildStaticsIfDirty();
-    }
-    // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
-    void PrepareQuery() {
-        if (!GridStale()) return;
-        ++syncCount;
-        SyncStatics();
-        RebuildStaticsIfDirty();
-    }
-
-    // --- contacts ---
-
-    void ApplyBodies(float dt) {
-        for (std::size_t i = 0; i < bodies.size(); ++i) {
-            Body& b = bodies[i];
-            if (!b.rb) continue;
-            Rigidbody2D& rb = *b.rb;
-            if (rb.bodyType != b.type) {
-                b.type = rb.bodyType;
-                ReclassifySubtree(rb.transform());
-            }
-            if (b.type == RigidbodyType2D::Static) {
-                rb.pendingMove_.reset();
-                continue;
-            }
-            Transform& t = rb.transform();
-            if (rb.pendingMove_) {
-                const Vector2 to = *rb.pendingMove_;
-                rb.pendingMove_.reset();
-                t.SetPosition({to.x, to.y, t.position().z});
-            } else if (rb.velocity.x != 0 || rb.velocity.y != 0) {
-                const Vector3 p = t.position();
-                t.SetPosition({p.x + rb.velocity.x * dt, p.y + rb.velocity.y * dt, p.z});
-            }
-        }
-    }
-
-    bool MayTouch(const Proxy& a, const Proxy& b) const {
-        if (!a.trigger && !b.trigger) return false;
-        if (a.body >= 0 && a.body == b.body) return false;
-        if (Apart(a.box, b.box)) return false;
-        return a.shape.Overlaps(b.shape);
-    }
-    // Boxes certainly apart (a NaN proves nothing): shapes that share area have boxes that share area, and a
-    // collider's box is its shape's bounds. Spares the exact test most near colliders that do not touch.
-    // Strictly apart only: the box edges are rounded sums, so boxes that meet edge to edge may still hold
-    // circles whose rounded distance test finds shared area; a gap between the rounded edges means a real gap,
-    // which no rounding of the shape test can close.
-    static bool Apart(const Bounds2D& a, const Bounds2D& b) {
-        return a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y;
-    }
-
-    // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
-    struct LooseBox {
-        Bounds2D box;
-        int slot;
-    };
-    std::vector<LooseBox> looseBoxes;
-
-    static constexpr float kNearMargin = 0.25f;
-
-    // Every static collider that can touch the moving one while its box stays inside nearBox is in the list: a
-    // static collider stays in the grid only while its box stays in its padded box, which the list was made by.
-    [[gnu::noinline]] void FindNearStatics(Proxy& m) {  // (rare: kept out of the candidate loop)
-        m.nearValid = true;
-        m.nearGen = gridGen;
-        m.nearBox = m.box.Expanded(kNearMargin);
-        m.nearStatics.clear();
-        const std::uint32_t st = NextStamp();
-        staticGrid.Query(m.nearBox, [&](int s) {
-            Proxy& q = proxies[s];
-            if (q.stamp == st || !InGrid(s)) return;
-            q.stamp = st;
-            if (q.fat.Touches(m.nearBox)) m.nearStatics.push_back(s);
-        });
-    }
-
-    // Moving colliders' boxes sorted by their left edge, for the sweep that pairs them. Only boxes of finite
-    // extent take part (as in the grid before, a collider whose box is not finite touches nothing).
-    struct SweepBox {
-        float minX, maxX, minY, maxY;
-        int slot;
-    };
-    std::vector<SweepBox> sweep;
-    // The moving colliders in the sweep's order of the last step, which is nearly this step's: the insertion
-    // sort has little to do. Made anew from `movings` whenever a collider joins or leaves it.
-    std::vector<int> sweepOrder;
-    bool sweepOrderStale = true;
-
-    template <class Add>
-    void PairMovings(Add&& add) {
-        if (sweepOrderStale || sweepOrder.size() != movings.size()) {
-            sweepOrder = movings;
-            sweepOrderStale = false;
-        }
-        sweep.clear();
-        std::size_t kept = 0;
-        for (const int s : sweepOrder) {
-            const Bounds2D& b = proxies[s].box;
-            if (Finite(b)) sweep.push_back({b.min.x, b.max.x, b.min.y, b.max.y, s});
-            else sweepOrder[kept++] = s;  // (kept < the slot's own place: nothing unread is overwritten)
-        }
-        for (std::size_t i = 1; i < sweep.size(); ++i) {
-            const SweepBox x = sweep[i];
-            std::size_t j = i;
-            for (; j > 0 && sweep[j - 1].minX > x.minX; --j) sweep[j] = sweep[j - 1];
-            sweep[j] = x;
-        }
-        // The order for the next step: the swept ones sorted, then the others.
-        std::rotate(sweepOrder.begin(), sweepOrder.begin() + kept, sweepOrder.end());
-        for (std::size_t i = 0; i < sweep.size(); ++i) sweepOrder[i] = sweep[i].slot;
-        // Boxes that share area or touch; the shape test is exact, the boxes only rule pairs out.
-        for (std::size_t i = 0; i < sweep.size(); ++i) {
-            const SweepBox& a = sweep[i];
-            for (std::size_t j = i + 1; j < sweep.size() && sweep[j].minX <= a.maxX; ++j) {
-                const SweepBox& b = sweep[j];
-                if (b.minY > a.maxY || a.minY > b.maxY) continue;
-                ++stats.candidatePairs;
-                const Proxy& pa = proxies[a.slot];
-                const Proxy& pb = proxies[b.slot];
-                if (MayTouch(pa, pb)) add(pa, pb, a.slot, b.slot);
-            }
-        }
-    }
-
-    // Fills `found` with this step's contacts in (low id, high id) order.
-    void FindContacts(std::vector<Contact>& found) {
-        found.clear();
-        std::size_t count = 0;
-        looseBoxes.clear();
-        for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
-        auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
-            Contact c;
-            const bool aLow = a.id < b.id;
-            c.idLo = aLow ? a.id : b.id;
-            c.idHi = aLow ? b.id : a.id;
-            c.slotLo = aLow ? sa : sb;
-            c.slotHi = aLow ? sb : sa;
-            c.serLo = proxies[c.slotLo].serial;
-            c.serHi = proxies[c.slotHi].serial;
-            c.fresh = true;
-            // (Written in place rather than pushed: the append stays in the loop whatever the inliner decides.)
-            if (count == found.size()) found.resize(2 * count + 16);
-            found[count++] = c;
-        };
-        for (int ms : movings) {
-            Proxy& m = proxies[ms];
-            if (!Finite(m.box)) continue;
-            if (!m.nearValid || m.nearGen != gridGen || !m.nearBox.Encloses(m.box)) FindNearStatics(m);
-            // The static neighbours still in the grid, then the loose ones from their side-by-side copies (the
-            // two never share a collider, and `loose` holds each once).
-            auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
-                ++stats.candidatePairs;
-                if (MayTouch(m, q)) add(m, q, ms, s);
-            };
-            for (int s : m.nearStatics)
-                if (InGrid(s)) candidate(s, proxies[s]);
-            const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-            for (const LooseBox& l : looseBoxes)
-                if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
-        }
-        PairMovings(add);
-        found.resize(count);
-        SortContacts(found);
-    }
-
-    // While every id seen so far fits in 32 bits (ids count up from 1), a contact's (idLo, idHi) order is that of
-    // one 64-bit number: the contacts are sorted through small (number, place) records and then gathered.
-    std::uint64_t maxId = 0;
-    struct SortKey {
-        std::uint64_t key;
-        std::uint32_t at;
-    };
-    std::vector<SortKey> sortKeys;
-    std::vector<Contact> sortedBuffer;
-    void SortContacts(std::vector<Contact>& found) {
-        if (maxId >> 32) {
-            std::sort(found.begin(), found.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
-            return;
-        }
-        sortKeys.clear();
-        for (std::size_t i = 0; i < found.size(); ++i)
-            sortKeys.push_back({found[i].idLo << 32 | found[i].idHi, std::uint32_t(i)});
-        std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) { return a.key < b.key; });
-        sortedBuffer.clear();
-        for (const SortKey& k : sortKeys) sortedBuffer.push_back(found[k.at]);
-        found.swap(sortedBuffer);
-    }
-
-    void CountContact(const Contact& c, int delta) {
-        if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
-        if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
-    }
-
-    // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells whether the contact still stands. Anything that could break those
-    // conditions unregisters a collider, so they are read again only after a call that did so. A call that
-    // adds or removes components of the object sends the walk back over the list, past those already called.
-    static void RecordCalls(Proxy& p) {
-        const auto& comps = p.go->components();
-        unsigned calls = 0;
-        p.callerCount = 0;
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            const unsigned bits = World::CallbacksOf(*comps[i]) & kTriggerCalls;
-            if (!bits) continue;
-            calls |= bits;
-            if (p.callerCount == Proxy::kNoCallers) continue;
-            if (p.callerCount == p.callers.size() || i > 0xFF) p.callerCount = Proxy::kNoCallers;
-            else p.callers[p.callerCount++] = static_cast<std::uint8_t>(i);
-        }
-        p.calls = static_cast<unsigned char>(calls);
-        p.callsAt = World::AttachCount();
-        p.callsSize = comps.size();
-    }
-    unsigned CallsOf(Proxy& p) const {
-        if (p.callsAt != World::AttachCount()) RecordCalls(p);
-        return p.calls;
-    }
-    static constexpr unsigned kTriggerCalls = World::kTriggerEnter | World::kTriggerStay | World::kTriggerExit;
-    static unsigned WantedBit(Call call) {
-        return call == Call::Enter ? World::kTriggerEnter : call == Call::Stay ? World::kTriggerStay : World::kTriggerExit;
-    }
-    // Most sides of a contact have nothing to call (a board cell's components keep the empty entry points): that
-    // is found with a glance at the callback masks before any of the bookkeeping below.
-    template <class StillValid>
-    void Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid, bool knownValid) {
-        const unsigned wanted = WantedBit(call);
-        for (const auto& c : go.components())
-            if (World::CallbacksOf(*c) & wanted) {
-                DeliverTo(go, other, call, stillValid, knownValid);
-                return;
-            }
-    }
-    template <class StillValid>
-    [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
-                                     bool knownValid, Proxy* self = nullptr) {
-        auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
-        if (!knownValid && !usable()) return;
-        const std::uint64_t leavesBefore = leaves;
-        const auto& comps = go.components();
-        std::array<Component*, 16> called;
-        std::vector<Component*> calledMore;
-        std::size_t calledCount = 0;
-        auto wasCalled = [&](Component* c) {
-            for (std::size_t k = 0; k < std::min(calledCount, called.size()); ++k)
-                if (called[k] == c) return true;
-            return std::find(calledMore.begin(), calledMore.end(), c) != calledMore.end();
-        };
-        bool changed = false;
-        const unsigned wanted = WantedBit(call);
-        auto invoke = [&](Component* c) {
-            Guarded(*c, CallName(call), [&] {
-                switch (call) {
-                    case Call::Enter: c->OnTriggerEnter2D(other); break;
-                    case Call::Stay: c->OnTriggerStay2D(other); break;
-                    case Call::Exit: c->OnTriggerExit2D(other); break;
-                }
-            });
-        };
-        std::size_t from = 0;
-        // With the proxy's record of where the components with trigger entry points stand still good, only those
-        // are looked at, for as long as no call changes the list; then the walk below takes over where the full
-        // walk would stand. (Copied first: a call may register colliders and move the proxies.)
-        if (self && self->callsAt == World::AttachCount() && self->callsSize != comps.size()) RecordCalls(*self);
-        const std::uint8_t callerCount = self ? self->callerCount : Proxy::kNoCallers;
-        if (callerCount != Proxy::kNoCallers && self->callsAt == World::AttachCount() &&
-            self->callsSize == comps.size()) {
-            const std::uint64_t attachAt = self->callsAt;
-            const std::array<std::uint8_t, 6> callers = self->callers;
-            from = comps.size();
-            for (std::uint8_t k = 0; k < callerCount; ++k) {
-                const std::size_t at = callers[k];
-                Component* c = comps[at].get();
-                if (!(World::CallbacksOf(*c) & wanted)) continue;
-                if (leaves != leavesBefore && !usable()) return;
-                called[calledCount++] = c;  // (at most 6)
-                if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
-                const std::size_t before = comps.size();
-                invoke(c);
-                if (comps.size() != before || comps[at].get() != c) {
-                    changed = true;
-                    from = 0;
-                    break;
-                }
-                if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
-                    from = at + 1;
-                    break;
-                }
-            }
-        }
-        for (std::size_t i = from; i < comps.size(); ++i) {
-            Component* c = comps[i].get();
-            if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point
-            if (changed && wasCalled(c)) continue;
-            if (leaves != leavesBefore && !usable()) return;
-            if (calledCount < called.size()) called[calledCount] = c;
-            else calledMore.push_back(c);
-            ++calledCount;
-            if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
-            const std::size_t before = comps.size();
-            invoke(c);
-            if (!changed && (comps.size() != before || i >= comps.size() || comps[i].get() != c)) {
-                changed = true;
-                i = std::size_t(-1);  // from the start again
-            }
-        }
-    }
-
-    // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep) {
-        auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
-        const std::uint64_t leavesBefore = leaves;
-        for (int side = 0; side < 2; ++side) {
-            if (!valid()) return;
-            Contact& c = contacts[i];
-            // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
-            // contact was current when the step found it.
-            if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
-                (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
-                c.dead = true;
-                return;
-            }
-            Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
-            GameObject* self = selfProxy.go;
-            Collider2D* other = proxies[side == 0 ? c.slotHi : c.slotLo].col;
-            if (call == Call::Enter) contacts[i].entered |= std::uint8_t(1u << side);
-            // Registered colliders: enabled in active objects. A side none of whose components has the entry
-            // point (a board cell's, mostly) is passed over without reading its object.
-            if (CallsOf(selfProxy) & WantedBit(call)) DeliverTo(*self, *other, call, valid, true, &selfProxy);
-        }
-    }
-
-    void Step(float dt) {
-        if (stepping) return;
-        stats = {};
-        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        ApplyBodies(dt);
-        Sync();
-        std::vector<Contact>& found = foundBuffer;
-        FindContacts(found);
-
-        // Compare with the last step.
-        std::vector<Contact>& ended = endedBuffer;
-        ended.clear();
-        std::size_t a = 0, b = 0;
-        auto less = [](const Contact& x, const Contact& y) {
-            return x.idLo != y.idLo ? x.idLo < y.idLo : x.idHi < y.idHi;
-        };
-        // The colliders' contact counts change by the contacts that ended and began; those that go on leave them.
-        while (a < contacts.size() || b < found.size()) {
-            if (b == found.size() || (a < contacts.size() && less(contacts[a], found[b]))) {
-                CountContact(contacts[a], -1);
-                ended.push_back(contacts[a++]);
-            } else if (a == contacts.size() || less(found[b], contacts[a])) {
-                CountContact(found[b++], +1);
-            } else {
-                if (contacts[a].serLo == found[b].serLo && contacts[a].serHi == found[b].serHi) {
-                    found[b].entered = contacts[a].entered;
-                    found[b].fresh = false;
-                } else {
-                    CountContact(contacts[a], -1);
-                    CountContact(found[b], +1);
-                    ended.push_back(contacts[a]);
-                }
-                ++a;
-                ++b;
-            }
-        }
-        contacts.swap(found);
-        leavesAtFind = leaves;
-        stats.staticColliders = int(statics.size());
-        stats.movingColliders = int(movings.size());
-        stats.contacts = int(contacts.size());
-
-        stepping = true;
-        const unsigned ep = epoch;
-        const std::size_t n = contacts.size();
-        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
-            if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
-        for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
-            if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
-        }
-        for (const Contact& c : ended) {
-            if (epoch != ep) break;
-            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
-            SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
-        }
-        stepping = false;
-        if (epoch != ep) return;
-        std::erase_if(contacts, [&](const Contact& c) {
-            if (c.dead) return true;  // already uncounted
-            if (c.entered != 0) return false;
-            CountContact(c, -1);
-            return true;
-        });
-    }
-
-    void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
-        const LifeToken loLife = lo->life(), hiLife = hi->life();
-        auto valid = [&] { return loLife->alive && hiLife->alive; };
-        if (c.entered & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
-        if (c.entered & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
-    }
-
-    // Ends every contact of the leaving collider at once, while both colliders are still in memory.
-    void EndContactsOf(int slot, std::uint32_t serial, Collider2D& leaving) {
-        std::vector<std::pair<Contact, Collider2D*>> ending;
-        for (Contact& c : contacts) {
-            if (c.dead) continue;
-            const bool isLo = c.slotLo == slot && c.serLo == serial;
-            const bool isHi = c.slotHi == slot && c.serHi == serial;
-            if (!isLo && !isHi) continue;
-            c.dead = true;
-            const int otherSlot = isLo ? c.slotHi : c.slotLo;
-            const std::uint32_t otherSerial = isLo ? c.serHi : c.serLo;
-            if (Current(otherSlot, otherSerial)) {
-                --proxies[otherSlot].contacts;
-                ending.emplace_back(c, proxies[otherSlot].col);
-            }
-        }
-        if (!stepping) std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        const unsigned ep = epoch;
-        // A collider torn down with its object sends no exit to that object, only to the other side.
-        const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;
-        for (auto& [c, other] : ending) {
-            if (epoch != ep || !other->IsAlive()) continue;
-            const bool isLo = c.slotLo == slot;
-            Contact sides = c;
-            sides.entered &= isLo ? (leavingSide | 2) : (leavingSide | 1);
-            SendExit(sides, isLo ? &leaving : other, isLo ? other : &leaving);
-        }
-    }
-};
+}
 
 PhysicsWorld::PhysicsWorld() : EngineSystem(200), impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -1080,12 +138,10 @@ void PhysicsWorld::Register(Collider2D& c) {
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
-    w.maxId = std::max(w.maxId, p.id);
     p.serial = w.nextSerial++;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
-    ++w.syncCount;
-    w.Refresh(p, true);
+    w.Refresh(p);
     p.body = w.FindBody(c.transform());
     p.moving = p.body >= 0 && w.bodies[p.body].type != RigidbodyType2D::Static;
     w.AddToList(slot);
@@ -1135,80 +191,6 @@ void PhysicsWorld::Unregister(Rigidbody2D& b) {
     b.slot_ = -1;
     b.pendingMove_.reset();
     w.ReclassifySubtree(b.transform());
-}
-
-Ref<Collider2D> PhysicsWorld::OverlapPoint(const Vector2& point, int mask) {
-    Impl& w = *impl_;
-    w.PrepareQuery();
-    Collider2D* best = nullptr;
-    auto consider = [&](Impl::Proxy& q) {
-        if (!LayerInMask(q.col->layer(), mask)) return;
-        if (best && best->GetInstanceID() < q.id) return;
-        if (q.col->OverlapPoint(point)) best = q.col;
-    };
-    w.QueryStatics({point, point}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
-    for (int s : w.movings) consider(w.proxies[s]);
-    return best ? Ref<Collider2D>(best) : Ref<Collider2D>();
-}
-
-std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2& p, float r, int mask) {
-    Impl& w = *impl_;
-    w.PrepareQuery();
-    std::vector<Collider2D*> hits;
-    r = std::max(0.f, r);
-    auto consider = [&](Impl::Proxy& q) {
-        if (!LayerInMask(q.col->layer(), mask)) return;
-        if (q.col->worldShape().OverlapsCircle(p, r)) hits.push_back(q.col);
-    };
-    w.QueryStatics({{p.x - r, p.y - r}, {p.x + r, p.y + r}}, w.NextStamp(),
-                   [&](int, Impl::Proxy& q) { consider(q); }, true);
-    for (int s : w.movings) consider(w.proxies[s]);
-    std::sort(hits.begin(), hits.end(),
-              [](const Collider2D* a, const Collider2D* b) { return a->GetInstanceID() < b->GetInstanceID(); });
-    std::vector<Ref<Collider2D>> out;
-    out.reserve(hits.size());
-    for (Collider2D* c : hits) out.emplace_back(c);
-    return out;
-}
-
-RaycastHit2D PhysicsWorld::Raycast(const Vector2& origin, const Vector2& direction, float distance, int mask) {
-    Impl& w = *impl_;
-    RaycastHit2D hit;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return hit;
-    const Vector2 dir = direction.normalized();
-    distance = std::isnan(distance) ? 0.f : std::max(0.f, distance);
-    if (dir == Vector2{} || distance == 0) {
-        hit.collider = OverlapPoint(origin, mask);
-        if (hit.collider) hit.point = origin;
-        return hit;
-    }
-    w.PrepareQuery();
-    const float reach = std::min(distance, 1e7f);
-    const Vector2 end = origin + dir * reach;
-    Collider2D* best = nullptr;
-    float bestT = 0;
-    Vector2 bestN{};
-    auto consider = [&](Impl::Proxy& q) {
-        if (!LayerInMask(q.col->layer(), mask)) return;
-        float t;
-        Vector2 n;
-        if (!q.col->worldShape().Raycast(origin, dir, reach, t, n)) return;
-        if (best && (t > bestT || (t == bestT && q.id > best->GetInstanceID()))) return;
-        best = q.col;
-        bestT = t;
-        bestN = n;
-    };
-    const Bounds2D span{{std::min(origin.x, end.x), std::min(origin.y, end.y)},
-                        {std::max(origin.x, end.x), std::max(origin.y, end.y)}};
-    w.QueryStatics(span, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
-    for (int s : w.movings) consider(w.proxies[s]);
-    if (!best) return hit;
-    hit.collider = Ref<Collider2D>(best);
-    hit.distance = bestT;
-    hit.fraction = bestT / distance;
-    hit.point = origin + dir * bestT;
-    hit.normal = bestN;
-    return hit;
 }
 
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }

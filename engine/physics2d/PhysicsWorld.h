@@ -14,14 +14,14 @@ class Rigidbody2D;
 // The engine's 2D physics: the registry of colliders and bodies, the physics step and the queries behind
 // Physics2D. One instance takes part in the frame loop.
 //
-// A step: pending body moves are applied to the transforms and the moving colliders' shapes remade; every
-// static collider (no moving body) has what its shape is made of (local pose, parent's pose, settings)
-// compared with the last step's, which is a few loads and comparisons per collider (a parent's pose is worked
-// out once per step); one that changed is remade, and one that left its padded box is tested one by one until
-// enough have done so that the static grid is rebuilt; each moving collider is tested against the static
-// colliders near it, and the moving ones are paired by a sweep over their boxes; the contacts found are
-// compared with the last step's, and the calls go out in collider id order: every enter, then every stay,
-// then every exit.
+// A step: pending body moves are applied to the transforms and the moving colliders' shapes remade; a static
+// collider (no moving body) is re-read only when the change journal (Stamp.h) shows that it, its transform or one
+// of the transform's parents was written, so a board that does not change costs nothing; one that left its padded
+// box is tested one by one until enough have done so that the static grid is rebuilt. Each moving collider is
+// tested against the static colliders binned in the grid cells its box covers, the moving ones against each
+// other through buckets of their box centres; the contacts that go on keep their place in the sorted list of
+// the last step (only those that begin are sorted, then merged in), and the calls go out in collider id order:
+// every enter, then every stay, then every exit.
 //
 // A collider that leaves (disabled, deactivated, destroyed) ends its contacts at once: the objects on both
 // sides that are still active get OnTriggerExit2D inside that OnDisable, and calls of the running step that

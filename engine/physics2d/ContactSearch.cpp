@@ -1,0 +1,250 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics2d/detail/PhysicsWorldImpl.h"
+
+namespace engine {
+using namespace physics_detail;
+
+template <class Add>
+void PhysicsWorld::Impl::PairMovings(Add&& add) {
+    movingBoxes.clear();
+    oversize.clear();
+    double extentSum = 0;
+    for (const int s : movings) {
+        const Bounds2D& b = proxies[s].box;
+        if (!Finite(b)) continue;
+        movingBoxes.push_back({b, proxies[s].shape, s, proxies[s].body, proxies[s].trigger});
+        extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+    }
+    const int n = int(movingBoxes.size());
+    if (n < 2) return;
+    auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
+        if (!a.box.Touches(b.box)) return;
+        ++stats.candidatePairs;
+        // MayTouch's tests, on the copies.
+        if (!a.trigger && !b.trigger) return;
+        if (a.body >= 0 && a.body == b.body) return;
+        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
+        add(proxies[a.slot], proxies[b.slot], a.slot, b.slot);
+    };
+    // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
+    // `oversize`.
+    Vector2 lo = movingBoxes[0].box.min * 0.5f + movingBoxes[0].box.max * 0.5f, hi = lo;
+    for (const MovingBox& m : movingBoxes) {
+        const Vector2 c = m.box.min * 0.5f + m.box.max * 0.5f;
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+    }
+    const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
+    const double maxBuckets = 4.0 * n + 64;
+    double c = std::max(1e-4, 2 * extentSum / n);
+    while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
+    const float cell = float(c), inv = float(1.0 / c);
+    const int nx = int(w / c) + 1, ny = int(h / c) + 1;
+    bucketOf.assign(std::size_t(n), -1);
+    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        const Bounds2D& b = movingBoxes[std::size_t(i)].box;
+        if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
+            oversize.push_back(i);
+            continue;
+        }
+        const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
+        const int bx = std::min(nx - 1, int((ctr.x - lo.x) * inv)), by = std::min(ny - 1, int((ctr.y - lo.y) * inv));
+        bucketOf[std::size_t(i)] = by * nx + bx;
+        ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
+    }
+    for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
+    bucketItems.resize(std::size_t(bucketStart.back()));
+    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 1);
+    for (int i = 0; i < n; ++i)
+        if (bucketOf[std::size_t(i)] >= 0)
+            bucketItems[std::size_t(fillBuckets[std::size_t(bucketOf[std::size_t(i)])]++)] = i;
+    // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones.
+    for (int by = 0; by < ny; ++by)
+        for (int bx = 0; bx < nx; ++bx) {
+            const int b = by * nx + bx;
+            const int b0 = bucketStart[std::size_t(b)], b1 = bucketStart[std::size_t(b) + 1];
+            for (int k = b0; k < b1; ++k) {
+                const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
+                for (int l = k + 1; l < b1; ++l) pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+                auto with = [&](int ox, int oy) __attribute__((always_inline)) {
+                    const int x = bx + ox, y = by + oy;
+                    if (x < 0 || x >= nx || y >= ny) return;
+                    const int o = y * nx + x;
+                    for (int l = bucketStart[std::size_t(o)]; l < bucketStart[std::size_t(o) + 1]; ++l)
+                        pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+                };
+                with(1, 0);
+                with(-1, 1);
+                with(0, 1);
+                with(1, 1);
+            }
+        }
+    // The wide ones against every other, each pair once.
+    for (std::size_t k = 0; k < oversize.size(); ++k) {
+        const int i = oversize[k];
+        for (int j = 0; j < n; ++j)
+            if (j != i &&
+                (bucketOf[std::size_t(j)] >= 0 || std::find(oversize.begin(), oversize.begin() + std::ptrdiff_t(k),
+                                                            j) == oversize.begin() + std::ptrdiff_t(k)))
+                pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
+    }
+}
+
+// Indexes `contacts` by keeper (after the dead ones are gone, before the search).
+void PhysicsWorld::Impl::IndexContacts() {
+    for (int k : keepers) proxies[std::size_t(k)].keptCount = 0;
+    keepers.clear();
+    for (const Contact& c : contacts)
+        if (proxies[std::size_t(c.keeper)].keptCount++ == 0) keepers.push_back(c.keeper);
+    int at = 0;
+    for (int k : keepers) {
+        Proxy& p = proxies[std::size_t(k)];
+        p.keptFirst = at;
+        at += p.keptCount;
+        p.keptCount = 0;
+    }
+    keptItems.resize(contacts.size());
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const Contact& c = contacts[i];
+        Proxy& p = proxies[std::size_t(c.keeper)];
+        const bool lo = c.slotLo == c.keeper;
+        keptItems[std::size_t(p.keptFirst + p.keptCount++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo,
+                                                               int(i)};
+    }
+}
+
+// The last step's contact between the two slots (kept by either), or -1. (Every contact in the list stands for the
+// slots' current colliders: those of a collider that left were dropped at the start of the step.)
+int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
+    auto look = [&](int k, int o, std::uint32_t so) {
+        const Proxy& p = proxies[std::size_t(k)];
+        for (int i = p.keptFirst; i < p.keptFirst + p.keptCount; ++i) {
+            const Kept& e = keptItems[std::size_t(i)];
+            if (e.other == o && e.otherSerial == so) return e.contact;
+        }
+        return -1;
+    };
+    const int found = look(keeper, other, serOther);
+    return found >= 0 ? found : look(other, keeper, serKeeper);
+}
+
+void PhysicsWorld::Impl::FindContacts() {
+    begun.clear();
+    if (++findCount == 0) {
+        for (Contact& c : contacts) c.seen = 0;
+        findCount = 1;
+    }
+    IndexContacts();
+    looseBoxes.clear();
+    for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
+    auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
+                     int keeper) {
+        Contact c;
+        const bool aLow = idA < idB;
+        c.idLo = aLow ? idA : idB;
+        c.idHi = aLow ? idB : idA;
+        c.slotLo = aLow ? sa : sb;
+        c.slotHi = aLow ? sb : sa;
+        c.serLo = aLow ? serA : serB;
+        c.serHi = aLow ? serB : serA;
+        c.keeper = keeper;
+        c.colLo = proxies[std::size_t(c.slotLo)].col;
+        c.colHi = proxies[std::size_t(c.slotHi)].col;
+        c.fresh = true;
+        c.seen = findCount;
+        begun.push_back(c);
+    };
+    auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
+        const int keeper = a.moving && (!b.moving || sa < sb) ? sa : sb;
+        const int other = keeper == sa ? sb : sa;
+        const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
+        if (known >= 0)
+            contacts[std::size_t(known)].seen = findCount;
+        else
+            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper);
+    };
+    for (int ms : movings) {
+        Proxy& m = proxies[ms];
+        if (!Finite(m.box)) continue;
+        const std::uint32_t serial = m.serial;
+        // The static colliders binned in the cells the box covers, each once, then the loose ones from their
+        // side-by-side copies (the two never share a collider, and `loose` holds each once).
+        auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
+            ++stats.candidatePairs;
+            if (MayTouch(m, q)) add(m, q, ms, s);
+        };
+        const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
+        if (itemNx > 0) {
+            // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
+            auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
+                const float top = float(n - 1);
+                float u = (lo - origin) * inv, v = (hi - origin) * inv;
+                if (!(v >= 0.f) || !(u <= top + 1.f)) return false;  // (also false for NaN)
+                u = u > 0.f ? u : 0.f;
+                a = int(u < top ? u : top);
+                b = int(v < top ? v : top);
+                return true;
+            };
+            int x0, x1, y0, y1;
+            if (cellRange(box.min.x - itemReach.x, box.max.x + itemReach.x, itemOrigin.x, itemInv, itemNx, x0, x1) &&
+                cellRange(box.min.y - itemReach.y, box.max.y + itemReach.y, itemOrigin.y, itemInv, itemNy, y0, y1))
+                for (int y = y0; y <= y1; ++y)
+                    for (int k = itemStart[std::size_t(y * itemNx + x0)],
+                             e = itemStart[std::size_t(y * itemNx + x1 + 1)];
+                         k < e; ++k) {
+                        const StaticItem& it = items[std::size_t(k)];
+                        if (!it.live || Apart(it.box, box)) continue;
+                        ++stats.candidatePairs;
+                        if (!m.trigger && !it.trigger) continue;
+                        if (m.body >= 0 && m.body == it.body) continue;
+                        if (!m.shape.Overlaps(it.shape)) continue;
+                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+                        const int known = KnownContact(ms, it.slot, serial, it.serial);
+                        if (known >= 0)
+                            contacts[std::size_t(known)].seen = findCount;
+                        else
+                            begin(m.id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial, it.serial, ms);
+                    }
+        }
+        for (int s : wideStatics)
+            if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
+        for (const LooseBox& l : looseBoxes)
+            if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
+    }
+    PairMovings(add);
+}
+
+// Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that
+// begun join in key order (they are few: only they are sorted).
+void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
+    ended.clear();
+    std::sort(begun.begin(), begun.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+    std::vector<Contact>& merged = mergeBuffer;
+    merged.clear();
+    merged.reserve(contacts.size() + begun.size());
+    std::size_t b = 0;
+    for (Contact& c : contacts) {
+        if (c.seen != findCount) {
+            CountContact(c, -1);
+            ended.push_back(c);
+            continue;
+        }
+        const ContactKey k = Key(c);
+        for (; b < begun.size() && Key(begun[b]) < k; ++b) {
+            CountContact(begun[b], +1);
+            merged.push_back(begun[b]);
+        }
+        c.fresh = false;
+        merged.push_back(c);
+    }
+    for (; b < begun.size(); ++b) {
+        CountContact(begun[b], +1);
+        merged.push_back(begun[b]);
+    }
+    contacts.swap(merged);
+}
+
+}  // namespace engine

@@ -1,0 +1,240 @@
+#include <algorithm>
+
+#include "engine/core/Stamp.h"
+#include "engine/physics2d/detail/PhysicsWorldImpl.h"
+
+namespace engine {
+using namespace physics_detail;
+
+Pose2D physics_detail::PoseWithChain(const Transform& t, std::uint64_t& key) {
+    constexpr int kDepth = 64;
+    const Transform* chain[kDepth];
+    int n = 0;
+    key = 0x9e3779b97f4a7c15ull;
+    for (const Transform* p = &t; p && n < kDepth; p = p->parent()) {
+        chain[n++] = p;
+        key ^= reinterpret_cast<std::uintptr_t>(p) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+    }
+    Pose2D pose;
+    if (chain[n - 1]->parent()) pose = Pose2D::Of(*chain[n - 1]->parent());
+    for (int i = n - 1; i >= 0; --i) pose = pose.Then(*chain[i]);
+    return pose;
+}
+
+// --- changes ---
+
+// A static collider is re-read when the change journal shows that it, its transform or one of the transform's
+// parents was written: those are watched from the time it joins the static ones (the chain again at every
+// re-read, since the parents may be new).
+void PhysicsWorld::Impl::WatchChain(const Proxy& p) {
+    ChangeStamps::Watch(*p.col);
+    for (Transform* t = &p.col->transform(); t; t = t->parent()) ChangeStamps::Watch(*t);
+}
+
+void PhysicsWorld::Impl::MarkDirty(int slot) {
+    Proxy& p = proxies[slot];
+    if (p.dirty || p.moving) return;
+    p.dirty = true;
+    dirtyStatics.push_back(slot);
+}
+
+// The static colliders on the object of `t` and below it.
+void PhysicsWorld::Impl::MarkSubtreeDirty(const Transform& root) {
+    std::vector<const Transform*>& stack = walkStack;
+    stack.assign(1, &root);
+    while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        for (const auto& c : t->gameObject().components())
+            if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
+        for (const Transform* child : t->children()) stack.push_back(child);
+    }
+}
+
+void PhysicsWorld::Impl::TakeJournal() {
+    ChangeStamps::TakeChanged(changed);
+    for (Component* c : changed) {
+        if (auto* col = dynamic_cast<Collider2D*>(c)) {
+            if (IsCollider(*col)) MarkDirty(col->slot_);
+        } else if (auto* t = dynamic_cast<Transform*>(c); t && t->IsAlive()) {
+            MarkSubtreeDirty(*t);
+        }
+    }
+}
+
+// Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
+// the last time (so its body may have changed too).
+bool PhysicsWorld::Impl::Refresh(Proxy& p) {
+    const Transform& t = *p.transform;
+    std::uint64_t key;
+    const Pose2D pose = PoseWithChain(t, key);
+    const bool chainChanged = t.parent() != p.parent || key != p.chainKey;
+    p.parent = t.parent();
+    p.chainKey = key;
+    p.trigger = p.col->isTrigger;
+    p.shape = p.col->ShapeAt(pose);
+    p.box = p.shape.bounds();
+    return chainChanged;
+}
+
+// The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
+void PhysicsWorld::Impl::SyncStatics() {
+    std::vector<int> moved;
+    for (std::size_t k = 0; k < dirtyStatics.size(); ++k) {
+        const int slot = dirtyStatics[k];
+        Proxy& p = proxies[slot];
+        if (!p.dirty) continue;  // (a slot freed and taken again since it was marked)
+        p.dirty = false;
+        if (!p.col || p.moving) continue;
+        if (Refresh(p)) moved.push_back(slot);
+        WatchChain(p);
+        if (p.gridGen == gridGen && !p.fat.Encloses(p.box))
+            MakeLoose(slot);
+        else if (p.item >= 0)
+            UpdateItem(p);
+    }
+    dirtyStatics.clear();
+    for (int slot : moved) Reclassify(slot);
+}
+
+void PhysicsWorld::Impl::SyncMovings() {
+    std::vector<int> moved;
+    for (int slot : movings)
+        if (Refresh(proxies[slot])) moved.push_back(slot);
+    for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
+}
+
+void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
+    if (!GridStale()) return;
+    ++gridGen;
+    for (int slot : statics) {
+        Proxy& p = proxies[slot];
+        p.fat = Fatten(p.box);
+        p.gridGen = gridGen;
+        p.loosePos = -1;
+    }
+    loose.clear();
+    staticGrid.Build(statics, [&](int s) { return proxies[s].fat; });
+    for (int slot : statics)
+        if (!proxies[slot].fat.Encloses(proxies[slot].box)) MakeLoose(slot);
+    BinStatics();
+    stats.staticGridRebuilt = true;
+}
+
+void PhysicsWorld::Impl::BinStatics() {
+    items.clear();
+    wideStatics.clear();
+    itemNx = itemNy = 0;
+    itemReach = {};
+    std::vector<int>& binned = walkSlots;
+    binned.clear();
+    for (int slot : statics) {
+        Proxy& p = proxies[slot];
+        p.item = -1;
+        if (p.gridGen == gridGen && Finite(p.box)) binned.push_back(slot);
+    }
+    if (binned.empty()) return;
+    auto centre = [](const Bounds2D& b) { return b.min * 0.5f + b.max * 0.5f; };
+    Vector2 lo = centre(proxies[binned[0]].box), hi = lo;
+    double sizeSum = 0;
+    for (int slot : binned) {
+        const Bounds2D& b = proxies[slot].box;
+        const Vector2 c = centre(b);
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+        sizeSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+    }
+    const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
+    const double n = double(binned.size());
+    double cell = std::max(1e-4, sizeSum / n);
+    while ((w / cell + 1) * (h / cell + 1) > 4 * n + 64) cell *= 1.25;
+    // A box wider than two cells would widen every search's reach: those few are tested one by one.
+    const float wide = float(2 * cell);
+    std::erase_if(binned, [&](int slot) {
+        const Bounds2D& b = proxies[slot].box;
+        if (b.max.x - b.min.x <= wide && b.max.y - b.min.y <= wide) return false;
+        wideStatics.push_back(slot);
+        return true;
+    });
+    itemOrigin = lo;
+    itemInv = float(1.0 / cell);
+    itemNx = int(w / cell) + 1;
+    itemNy = int(h / cell) + 1;
+    auto cellOf = [&](const Vector2& c) {
+        const int x = std::min(itemNx - 1, int((c.x - lo.x) * itemInv));
+        const int y = std::min(itemNy - 1, int((c.y - lo.y) * itemInv));
+        return y * itemNx + x;
+    };
+    itemStart.assign(std::size_t(itemNx) * std::size_t(itemNy) + 1, 0);
+    if (binned.empty()) itemNx = itemNy = 0;
+    for (int slot : binned) ++itemStart[std::size_t(cellOf(centre(proxies[slot].box))) + 1];
+    for (std::size_t k = 1; k < itemStart.size(); ++k) itemStart[k] += itemStart[k - 1];
+    items.resize(binned.size());
+    std::vector<int>& fill = walkFill;
+    fill.assign(itemStart.begin(), itemStart.end() - 1);
+    for (int slot : binned) {
+        Proxy& p = proxies[slot];
+        const Vector2 c = centre(p.box);
+        p.item = fill[std::size_t(cellOf(c))]++;
+        p.binnedAt = c;
+        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true};
+        UpdateItem(p);
+    }
+}
+
+// A binned collider re-read: its entry takes the new shape, and the reach grows to cover where its box now is.
+void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
+    StaticItem& it = items[std::size_t(p.item)];
+    it.shape = p.shape;
+    it.box = p.box;
+    it.trigger = p.trigger;
+    it.body = p.body;
+    const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),
+                        std::max(p.binnedAt.y - p.box.min.y, p.box.max.y - p.binnedAt.y)};
+    // (With a margin for the rounding of the search's cell range.)
+    itemReach = {std::max(itemReach.x, reach.x * 1.001f + 1e-5f), std::max(itemReach.y, reach.y * 1.001f + 1e-5f)};
+}
+
+void PhysicsWorld::Impl::Sync() {
+    SyncMovings();
+    TakeJournal();
+    SyncStatics();
+    RebuildStaticsIfDirty();
+}
+
+// Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
+void PhysicsWorld::Impl::PrepareQuery() {
+    if (!GridStale()) return;
+    TakeJournal();
+    SyncStatics();
+    RebuildStaticsIfDirty();
+}
+
+// --- contacts ---
+
+void PhysicsWorld::Impl::ApplyBodies(float dt) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        Body& b = bodies[i];
+        if (!b.rb) continue;
+        Rigidbody2D& rb = *b.rb;
+        if (rb.bodyType != b.type) {
+            b.type = rb.bodyType;
+            ReclassifySubtree(rb.transform());
+        }
+        if (b.type == RigidbodyType2D::Static) {
+            rb.pendingMove_.reset();
+            continue;
+        }
+        Transform& t = rb.transform();
+        if (rb.pendingMove_) {
+            const Vector2 to = *rb.pendingMove_;
+            rb.pendingMove_.reset();
+            t.SetPosition({to.x, to.y, t.position().z});
+        } else if (rb.velocity.x != 0 || rb.velocity.y != 0) {
+            const Vector3 p = t.position();
+            t.SetPosition({p.x + rb.velocity.x * dt, p.y + rb.velocity.y * dt, p.z});
+        }
+    }
+}
+
+}  // namespace engine

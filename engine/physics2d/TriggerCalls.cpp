@@ -1,0 +1,275 @@
+#include <algorithm>
+
+#include "engine/core/Guard.h"
+#include "engine/physics2d/detail/PhysicsWorldImpl.h"
+
+namespace engine {
+using namespace physics_detail;
+
+// Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid` tells
+// whether the contact still stands. Anything that could break those conditions unregisters a collider, so they are read
+// again only after a call that did so. A call that adds or removes components of the object sends the walk back over
+// the list, past those already called.
+void PhysicsWorld::Impl::RecordCalls(Proxy& p) {
+    const auto& comps = p.go->components();
+    unsigned calls = 0;
+    p.callerCount = 0;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        const unsigned bits = World::CallbacksOf(*comps[i]) & kTriggerCalls;
+        if (!bits) continue;
+        calls |= bits;
+        if (p.callerCount == Proxy::kNoCallers) continue;
+        if (p.callerCount == p.callers.size() || i > 0xFF)
+            p.callerCount = Proxy::kNoCallers;
+        else
+            p.callers[p.callerCount++] = static_cast<std::uint8_t>(i);
+    }
+    p.calls = static_cast<unsigned char>(calls);
+    p.callsAt = World::AttachCount();
+    p.callsSize = comps.size();
+}
+
+// Most sides of a contact have nothing to call (a board cell's components keep the empty entry points): that
+// is found with a glance at the callback masks before any of the bookkeeping below.
+template <class StillValid>
+void PhysicsWorld::Impl::Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid,
+                                 bool knownValid) {
+    const unsigned wanted = WantedBit(call);
+    for (const auto& c : go.components())
+        if (World::CallbacksOf(*c) & wanted) {
+            DeliverTo(go, other, call, stillValid, knownValid);
+            return;
+        }
+}
+
+void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
+    Guarded(c, CallName(call), [&] {
+        switch (call) {
+            case Call::Enter:
+                c.OnTriggerEnter2D(other);
+                break;
+            case Call::Stay:
+                c.OnTriggerStay2D(other);
+                break;
+            case Call::Exit:
+                c.OnTriggerExit2D(other);
+                break;
+        }
+    });
+}
+
+// The common case, a side with one component that has trigger entry points and a list as recorded: that
+// component is called directly. False when the case does not hold (DeliverTo then does it all); after the
+// call, DeliverTo takes over if the call changed the list.
+template <class StillValid>
+inline __attribute__((always_inline)) bool PhysicsWorld::Impl::DeliverDirect(Proxy& self, GameObject& go,
+                                                                             Collider2D& other, Call call,
+                                                                             StillValid& stillValid) {
+    if (self.callerCount != 1) return false;
+    const auto& comps = go.components();
+    const std::uint64_t attachAt = self.callsAt;
+    if (attachAt != World::AttachCount() || self.callsSize != comps.size()) return false;
+    const std::size_t at = self.callers[0];
+    Component* c = comps[at].get();
+    if (!(World::CallbacksOf(*c) & WantedBit(call))) return true;
+    if (!c->HasAwoken() || c->IsBeingDestroyed()) return true;
+    const std::uint64_t leavesBefore = leaves;
+    const std::size_t before = comps.size();
+    Invoke(*c, other, call);  // (it may register colliders and move the proxies: `self` is not read again)
+    if (comps.size() != before || at >= comps.size() || comps[at].get() != c) {
+        const Resume r{c, 0, true, leavesBefore};
+        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+    } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+        const Resume r{c, at + 1, false, leavesBefore};
+        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+    }
+    return true;
+}
+
+template <class StillValid>
+[[gnu::noinline]] void PhysicsWorld::Impl::DeliverTo(GameObject& go, Collider2D& other, Call call,
+                                                     StillValid& stillValid, bool knownValid, Proxy* self,
+                                                     const Resume* resume) {
+    auto usable = [&] { return stillValid() && go.IsAlive() && go.activeInHierarchy() && other.IsAlive(); };
+    if (!knownValid && !usable()) return;
+    const std::uint64_t leavesBefore = resume ? resume->leavesBefore : leaves;
+    const auto& comps = go.components();
+    std::array<Component*, 16> called;
+    std::vector<Component*> calledMore;
+    std::size_t calledCount = 0;
+    if (resume) {
+        called[calledCount++] = resume->called;
+        self = nullptr;
+    }
+    auto wasCalled = [&](Component* c) {
+        for (std::size_t k = 0; k < std::min(calledCount, called.size()); ++k)
+            if (called[k] == c) return true;
+        return std::find(calledMore.begin(), calledMore.end(), c) != calledMore.end();
+    };
+    bool changed = false;
+    const unsigned wanted = WantedBit(call);
+    auto invoke = [&](Component* c) { Invoke(*c, other, call); };
+    std::size_t from = resume ? resume->from : 0;
+    if (resume) changed = resume->changed;
+    // With the proxy's record of where the components with trigger entry points stand still good, only those
+    // are looked at, for as long as no call changes the list; then the walk below takes over where the full
+    // walk would stand. (Copied first: a call may register colliders and move the proxies.)
+    if (self && self->callsAt == World::AttachCount() && self->callsSize != comps.size()) RecordCalls(*self);
+    const std::uint8_t callerCount = self ? self->callerCount : Proxy::kNoCallers;
+    if (callerCount != Proxy::kNoCallers && self->callsAt == World::AttachCount() && self->callsSize == comps.size()) {
+        const std::uint64_t attachAt = self->callsAt;
+        const std::array<std::uint8_t, 6> callers = self->callers;
+        from = comps.size();
+        for (std::uint8_t k = 0; k < callerCount; ++k) {
+            const std::size_t at = callers[k];
+            Component* c = comps[at].get();
+            if (!(World::CallbacksOf(*c) & wanted)) continue;
+            if (leaves != leavesBefore && !usable()) return;
+            called[calledCount++] = c;  // (at most 6)
+            if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
+            const std::size_t before = comps.size();
+            invoke(c);
+            if (comps.size() != before || comps[at].get() != c) {
+                changed = true;
+                from = 0;
+                break;
+            }
+            if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+                from = at + 1;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = from; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!(World::CallbacksOf(*c) & wanted)) continue;  // the type keeps the base's empty entry point
+        if (changed && wasCalled(c)) continue;
+        if (leaves != leavesBefore && !usable()) return;
+        if (calledCount < called.size())
+            called[calledCount] = c;
+        else
+            calledMore.push_back(c);
+        ++calledCount;
+        if (!c->HasAwoken() || c->IsBeingDestroyed()) continue;
+        const std::size_t before = comps.size();
+        invoke(c);
+        if (!changed && (comps.size() != before || i >= comps.size() || comps[i].get() != c)) {
+            changed = true;
+            i = std::size_t(-1);  // from the start again
+        }
+    }
+}
+
+// Calls for contacts[i] while it lasts; an enter marks the sides it reached.
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
+    auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
+    const std::uint64_t leavesBefore = leaves;
+    for (int side = 0; side < 2; ++side) {
+        if (!valid()) return;
+        Contact& c = contacts[i];
+        // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
+        // contact was current when the step found it.
+        if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
+            (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
+            c.dead = true;
+            return;
+        }
+        if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
+        // Registered colliders: enabled in active objects. A side none of whose components has the entry
+        // point (a board cell's, mostly) is passed over without reading its proxy or its object.
+        if (c.callsAt != World::AttachCount()) {
+            c.calls[0] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotLo]));
+            c.calls[1] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotHi]));
+            c.callsAt = World::AttachCount();
+        }
+        if (!(c.calls[side] & WantedBit(call))) continue;
+        Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
+        GameObject* self = selfProxy.go;
+        Collider2D* other = side == 0 ? c.colHi : c.colLo;
+        if (!DeliverDirect(selfProxy, *self, *other, call, valid))
+            DeliverTo(*self, *other, call, valid, true, &selfProxy);
+    }
+}
+
+void PhysicsWorld::Impl::Step(float dt) {
+    if (stepping) return;
+    stats = {};
+    std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+    ApplyBodies(dt);
+    Sync();
+    FindContacts();
+    std::vector<Contact>& ended = endedBuffer;
+    MergeContacts(ended);
+    leavesAtFind = leaves;
+    stats.staticColliders = int(statics.size());
+    stats.movingColliders = int(movings.size());
+    stats.contacts = int(contacts.size());
+
+    stepping = true;
+    const unsigned ep = epoch;
+    const std::size_t n = contacts.size();
+    for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
+        if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
+    for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
+        if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
+    }
+    for (const Contact& c : ended) {
+        if (epoch != ep) break;
+        if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
+        SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
+    }
+    stepping = false;
+    if (epoch != ep) return;
+    std::erase_if(contacts, [&](const Contact& c) {
+        if (c.dead) return true;  // already uncounted
+        if (c.entered != 0) return false;
+        CountContact(c, -1);
+        return true;
+    });
+}
+
+// A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
+// passed over without a look at its object.
+void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+    std::uint8_t sides = c.entered;
+    if (c.callsAt == World::AttachCount()) {
+        if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
+        if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
+    }
+    if (!sides) return;
+    const LifeToken loLife = lo->life(), hiLife = hi->life();
+    auto valid = [&] { return loLife->alive && hiLife->alive; };
+    if (sides & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
+    if (sides & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
+}
+
+// Ends every contact of the leaving collider at once, while both colliders are still in memory.
+void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2D& leaving) {
+    std::vector<std::pair<Contact, Collider2D*>> ending;
+    for (Contact& c : contacts) {
+        if (c.dead) continue;
+        const bool isLo = c.slotLo == slot && c.serLo == serial;
+        const bool isHi = c.slotHi == slot && c.serHi == serial;
+        if (!isLo && !isHi) continue;
+        c.dead = true;
+        const int otherSlot = isLo ? c.slotHi : c.slotLo;
+        const std::uint32_t otherSerial = isLo ? c.serHi : c.serLo;
+        if (Current(otherSlot, otherSerial)) {
+            --proxies[otherSlot].contacts;
+            ending.emplace_back(c, proxies[otherSlot].col);
+        }
+    }
+    if (!stepping) std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+    const unsigned ep = epoch;
+    // A collider torn down with its object sends no exit to that object, only to the other side.
+    const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;
+    for (auto& [c, other] : ending) {
+        if (epoch != ep || !other->IsAlive()) continue;
+        const bool isLo = c.slotLo == slot;
+        Contact sides = c;
+        sides.entered &= isLo ? (leavingSide | 2) : (leavingSide | 1);
+        SendExit(sides, isLo ? &leaving : other, isLo ? other : &leaving);
+    }
+}
+
+}  // namespace engine

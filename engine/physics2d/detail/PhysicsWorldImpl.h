@@ -1,0 +1,350 @@
+#pragma once
+// The physics world's state and the declarations of its parts, for the files that hold them:
+//  PhysicsWorld.cpp    the system, and the registry of colliders and bodies (which list a collider is in)
+//  PhysicsChanges.cpp  what brings the proxies up to date: body moves, the change journal, the static grid
+//  ContactSearch.cpp   this step's contacts: statics by the cells a moving box covers, moving pairs by buckets
+//  TriggerCalls.cpp    the step itself and the enter / stay / exit calls, safe against what the calls do
+//  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/PhysicsWorld.h"
+#include "engine/physics2d/Rigidbody2D.h"
+#include "engine/physics2d/Shape2D.h"
+#include "engine/physics2d/detail/CellGrid.h"
+
+namespace engine {
+namespace physics_detail {
+
+enum class Call { Enter, Stay, Exit };
+constexpr std::string_view CallName(Call c) {
+    return c == Call::Enter ? "OnTriggerEnter2D" : c == Call::Stay ? "OnTriggerStay2D" : "OnTriggerExit2D";
+}
+
+// World pose of a transform plus a key of its chain of ancestors, so that a re-parenting anywhere above a
+// collider is noticed without asking every object for its components.
+Pose2D PoseWithChain(const Transform& t, std::uint64_t& key);
+
+inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Impl {
+    using Call = physics_detail::Call;
+    using Grid = physics_detail::CellGrid;
+    enum class Kind : std::uint8_t { Box, Circle, Other };
+    // What the contact search reads of each candidate comes first, in one cache line.
+    struct alignas(64) Proxy {
+        Shape2D shape;
+        Bounds2D box{};
+        Collider2D* col = nullptr;  // null while the slot is free
+        int body = -1;              // slot of the attached registered body
+        std::uint32_t gridGen = 0;  // binned in the static grid of this generation
+        bool moving = false;
+        bool trigger = false;
+        Kind kind = Kind::Other;
+        // Cold.
+        std::uint32_t stamp = 0;
+        std::uint32_t serial = 0;
+        std::uint64_t id = 0;
+        GameObject* go = nullptr;
+        // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
+        // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
+        // attach anywhere.
+        std::uint64_t callsAt = ~std::uint64_t{0};
+        unsigned char calls = 0xFF;
+        // Where in `go`'s list the components with any trigger entry point stand, as of AttachCount `callsAt` and
+        // a list of `callsSize` components: components are only appended (which counts as an attach) or removed
+        // (which shortens the list), so while both hold the list is as it was. kNoCallers: more than fit.
+        static constexpr std::uint8_t kNoCallers = 0xFF;
+        std::uint8_t callerCount = kNoCallers;
+        std::array<std::uint8_t, 6> callers{};
+        std::size_t callsSize = 0;
+        const Transform* transform = nullptr;
+        Bounds2D fat{};
+        int listPos = -1;
+        int loosePos = -1;  // in `loose` while a static one is outside the grid
+        int contacts = 0;
+        // The chain of parents the shape was last made under (a new chain may bring a new body).
+        const Transform* parent = nullptr;
+        std::uint64_t chainKey = 0;
+        bool dirty = false;                // in `dirtyStatics`
+        int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
+        int item = -1;                     // its entry in `items` while binned there
+        Vector2 binnedAt{};                // the box's centre when binned there
+    };
+    struct Body {
+        Rigidbody2D* rb = nullptr;
+        RigidbodyType2D type = RigidbodyType2D::Dynamic;
+    };
+    struct Contact {
+        std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key
+        int slotLo = -1, slotHi = -1;
+        std::uint32_t serLo = 0, serHi = 0;
+        std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
+        bool fresh = false;        // began this step
+        bool dead = false;
+        int keeper = -1;         // the slot whose list of contacts holds it (see FindContacts)
+        std::uint32_t seen = 0;  // the search that last found it
+        // The two colliders, and the trigger entry points each side's object may have (CallsOf) as of AttachCount
+        // `callsAt`: what the calls read of the sides without looking at their proxies.
+        Collider2D* colLo = nullptr;
+        Collider2D* colHi = nullptr;
+        std::uint64_t callsAt = ~std::uint64_t{0};
+        std::uint8_t calls[2] = {0, 0};
+    };
+
+    // (idLo, idHi) as one number, compared in one go.
+    __extension__ typedef unsigned __int128 ContactKey;
+    static ContactKey Key(const Contact& c) { return (ContactKey{c.idLo} << 64) | c.idHi; }
+
+    unsigned epoch = 1;
+    std::uint32_t nextSerial = 1;
+    std::uint32_t stamp = 0;
+    std::vector<Proxy> proxies;
+    std::vector<int> freeProxies;
+    std::vector<int> statics, movings;
+    std::vector<int> dirtyStatics;    // static colliders marked changed since the last sync
+    std::vector<Component*> changed;  // the journal's take
+    std::vector<int> loose;           // static ones not (or no longer rightly) binned in the static grid
+    std::uint32_t gridGen = 0;
+    std::vector<Body> bodies;
+    std::vector<int> freeBodies;
+    Grid staticGrid;
+    std::vector<Contact> contacts;     // sorted by (idLo, idHi)
+    std::vector<Contact> endedBuffer;  // kept to spare allocations at each step
+    bool stepping = false;
+    std::uint64_t leaves = 0;        // colliders unregistered so far (and resets)
+    std::uint64_t leavesAtFind = 0;  // `leaves` when this step's contacts were found
+    Physics2D::StepStats stats;
+
+    // Forgets everything; colliders and bodies of the old epoch count as unregistered.
+    void Clear();
+
+    // --- registry ---
+
+    bool Current(int slot, std::uint32_t serial) const {
+        return slot >= 0 && slot < int(proxies.size()) && proxies[slot].col && proxies[slot].serial == serial;
+    }
+    std::uint32_t NextStamp() {
+        if (++stamp == 0) {
+            for (Proxy& p : proxies) p.stamp = 0;
+            stamp = 1;
+        }
+        return stamp;
+    }
+    static Bounds2D Fatten(const Bounds2D& b) {
+        const Vector2 s = b.size();
+        return b.Expanded(0.125f * std::max(s.x, s.y) + 1e-4f);
+    }
+    std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
+    void AddToList(int slot);
+    void RemoveFromList(int slot);
+    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
+    void MakeLoose(int slot);
+    bool InGrid(int slot) const {
+        const Proxy& p = proxies[slot];
+        return p.col && !p.moving && p.gridGen == gridGen;
+    }
+    // Every static collider near the box, once each for the current stamp. Queries outside the step read the
+    // loose ones as they stand now.
+    template <class F>
+    void QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f, bool currentLoose = false);
+
+    int FindBody(const Transform& t) const;
+    bool IsBody(const Rigidbody2D& rb) const {
+        return rb.epoch_ == epoch && rb.slot_ >= 0 && rb.slot_ < int(bodies.size()) && bodies[rb.slot_].rb == &rb;
+    }
+    void Reclassify(int slot);
+    void ReclassifySubtree(const Transform& root);
+    bool IsCollider(const Collider2D& c) const {
+        return c.epoch_ == epoch && c.slot_ >= 0 && c.slot_ < int(proxies.size()) && proxies[c.slot_].col == &c;
+    }
+
+    // --- changes ---
+
+    // A static collider is re-read when the change journal shows that it, its transform or one of the transform's
+    // parents was written: those are watched from the time it joins the static ones (the chain again at every
+    // re-read, since the parents may be new).
+    void WatchChain(const Proxy& p);
+    void MarkDirty(int slot);
+    // The static colliders on the object of `t` and below it.
+    void MarkSubtreeDirty(const Transform& root);
+    std::vector<const Transform*> walkStack;
+    std::vector<int> walkSlots, walkFill;
+    void TakeJournal();
+
+    // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
+    // the last time (so its body may have changed too).
+    bool Refresh(Proxy& p);
+
+    // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
+    void SyncStatics();
+    void SyncMovings();
+    // Re-bins the static colliders once enough of them moved, came or went; otherwise the few loose ones are
+    // tested one by one. A collider whose box is not finite stays loose.
+    bool GridStale() const { return loose.size() > 8 + statics.size() / 16; }
+    void RebuildStaticsIfDirty();
+    void Sync();
+    // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
+    void PrepareQuery();
+
+    // --- contacts ---
+
+    void ApplyBodies(float dt);
+
+    bool MayTouch(const Proxy& a, const Proxy& b) const {
+        if (!a.trigger && !b.trigger) return false;
+        if (a.body >= 0 && a.body == b.body) return false;
+        if (Apart(a.box, b.box)) return false;
+        return a.shape.Overlaps(b.shape);
+    }
+    // Boxes certainly apart (a NaN proves nothing): shapes that share area have boxes that share area, and a
+    // collider's box is its shape's bounds. Spares the exact test most near colliders that do not touch.
+    // Strictly apart only: the box edges are rounded sums, so boxes that meet edge to edge may still hold
+    // circles whose rounded distance test finds shared area; a gap between the rounded edges means a real gap,
+    // which no rounding of the shape test can close.
+    static bool Apart(const Bounds2D& a, const Bounds2D& b) {
+        return a.min.x > b.max.x || b.min.x > a.max.x || a.min.y > b.max.y || b.min.y > a.max.y;
+    }
+
+    // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
+    // The static colliders binned at the last rebuild of the grid, one entry each, by the centre of their box, cell
+    // by cell: what the contact search tests of them, kept up to date when one is re-read, so that the search
+    // reads nothing else of a static collider until it finds a contact.
+    struct StaticItem {
+        Shape2D shape;
+        Bounds2D box;
+        int slot;
+        int body;
+        std::uint32_t serial;
+        bool trigger;
+        bool live;  // still binned: not loose, moving or gone since
+    };
+    std::vector<StaticItem> items;
+    std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
+    std::vector<int> itemStart;
+    Vector2 itemOrigin{};
+    float itemInv = 1;
+    int itemNx = 0, itemNy = 0;
+    // How far from its binned centre a binned box may reach, per axis (its half size and how far it moved since).
+    Vector2 itemReach{};
+    void BinStatics();
+    void UpdateItem(const Proxy& p);
+    void DropItem(Proxy& p) {
+        if (p.item < 0) return;
+        items[std::size_t(p.item)].live = false;
+        p.item = -1;
+    }
+
+    struct LooseBox {
+        Bounds2D box;
+        int slot;
+    };
+    std::vector<LooseBox> looseBoxes;
+
+    // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
+    // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
+    // is tested against all. Remade at every step, counting-sorted into flat arrays.
+    struct MovingBox {  // with what MayTouch reads, so that only a contact reads the proxies
+        Bounds2D box;
+        Shape2D shape;
+        int slot;
+        int body;
+        bool trigger;
+    };
+    std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
+    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
+
+    template <class Add>
+    void PairMovings(Add&& add);
+
+    // This step's contacts: those that go on keep their place in `contacts` (marked with this step's number),
+    // those that begin are gathered in `begun`. Every contact is kept by the moving collider that found it
+    // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
+    std::uint32_t findCount = 0;
+    std::vector<Contact> begun;
+    // The slots that keep contacts, and their contacts slot by slot: the other side and where the contact is.
+    struct Kept {
+        int other;
+        std::uint32_t otherSerial;
+        int contact;
+    };
+    std::vector<int> keepers;
+    std::vector<Kept> keptItems;
+
+    // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
+    void IndexContacts();
+    // The last step's contact between the two slots (kept by either), or -1.
+    int KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const;
+
+    void FindContacts();
+
+    // Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that
+    // begun join in key order (they are few: only they are sorted).
+    void MergeContacts(std::vector<Contact>& ended);
+    std::vector<Contact> mergeBuffer;
+
+    void CountContact(const Contact& c, int delta) {
+        if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
+        if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
+    }
+
+    // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid`
+    // tells whether the contact still stands. Anything that could break those conditions unregisters a collider, so
+    // they are read again only after a call that did so. A call that adds or removes components of the object sends the
+    // walk back over the list, past those already called.
+    static void RecordCalls(Proxy& p);
+    unsigned CallsOf(Proxy& p) const {
+        if (p.callsAt != World::AttachCount()) RecordCalls(p);
+        return p.calls;
+    }
+    static constexpr unsigned kTriggerCalls = World::kTriggerEnter | World::kTriggerStay | World::kTriggerExit;
+    static unsigned WantedBit(Call call) {
+        return call == Call::Enter  ? World::kTriggerEnter
+               : call == Call::Stay ? World::kTriggerStay
+                                    : World::kTriggerExit;
+    }
+    // Most sides of a contact have nothing to call (a board cell's components keep the empty entry points): that
+    // is found with a glance at the callback masks before any of the bookkeeping below.
+    template <class StillValid>
+    void Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid, bool knownValid);
+    static void Invoke(Component& c, Collider2D& other, Call call);
+    // Where DeliverTo picks up after a direct call: the component called, the place in the list the walk goes on
+    // from, whether the call changed the list, and `leaves` before the call.
+    struct Resume {
+        Component* called;
+        std::size_t from;
+        bool changed;
+        std::uint64_t leavesBefore;
+    };
+    // The common case, a side with one component that has trigger entry points and a list as recorded: that
+    // component is called directly. False when the case does not hold (DeliverTo then does it all); after the
+    // call, DeliverTo takes over if the call changed the list.
+    template <class StillValid>
+    __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
+                                                      StillValid& stillValid);
+
+    template <class StillValid>
+    [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
+                                     bool knownValid, Proxy* self = nullptr, const Resume* resume = nullptr);
+
+    // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
+    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
+
+    void Step(float dt);
+
+    void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
+
+    // Ends every contact of the leaving collider at once, while both colliders are still in memory.
+    void EndContactsOf(int slot, std::uint32_t serial, Collider2D& leaving);
+};
+
+}  // namespace engine
