@@ -94,6 +94,7 @@ private:
     ComponentList components_;
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
+    std::size_t sceneIndex_ = 0;  // its place in its scene's list
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;

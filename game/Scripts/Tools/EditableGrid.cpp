@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
@@ -26,6 +27,12 @@ std::string CellName(int x, int y) { return "Cell_" + std::to_string(x) + "_" + 
 
 bool EditableGrid::CellSizeUsable() const { return cellSize.x > 0 && cellSize.y > 0; }
 
+bool EditableGrid::CellPrefabUsable() const {
+    // The root carries a GridCellComponent itself (a type registered under another name does not count).
+    const std::vector<std::string> types = engine::RootComponentTypes(cellPrefab);
+    return std::find(types.begin(), types.end(), "GridCellComponent") != types.end();
+}
+
 void EditableGrid::RebuildLookup() {
     cells.clear();
     for (const auto& cell : gridCells)
@@ -36,6 +43,13 @@ void EditableGrid::GenerateGrid() {
     if (!cellPrefab) return;
     if (!CellSizeUsable()) {
         engine::Log::Error("EditableGrid on '" + name() + "': cellSize must be positive, the board is left as it is");
+        return;
+    }
+    // Checked before anything is cleared: a board half regenerated would lose cells from its list that stay in
+    // the scene.
+    if (!CellPrefabUsable()) {
+        engine::Log::Error("EditableGrid on '" + name() + "': cellPrefab '" + cellPrefab.name() +
+                           "' carries no GridCellComponent, the board is left as it is");
         return;
     }
     // A later cell at a position replaces an earlier one; the displaced cell would otherwise stay in the scene
@@ -65,12 +79,6 @@ void EditableGrid::GenerateGrid() {
             }
             Ref<engine::GameObject> go = engine::Instantiate(cellPrefab, cellsParent.Get());
             Ref<GridCellComponent> cell = go->GetComponent<GridCellComponent>();
-            if (!cell) {
-                engine::DestroyImmediate(*go);
-                engine::Log::Error("EditableGrid on '" + name() + "': cellPrefab '" + cellPrefab.name() +
-                                   "' carries no GridCellComponent");
-                return;
-            }
             go->name = CellName(x, y);
             go->transform().SetPosition(transform().TransformPoint(GridToLocalCenter(p)));
             go->transform().localScale = {cellSize.x * (1 - spacing), cellSize.y * (1 - spacing), 1};
