@@ -20,7 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 
 using namespace engine;
 using content_detail::json;
@@ -81,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    World::RunDeferredDestruction();
+    Bookkeeping::RunDeferredDestruction();
     return 0;
 }
