@@ -69,7 +69,7 @@ void RectTransform::ApplyRootCanvasLayout() {
     applied_ = true;
     lastParent_ = t.parent();
     lastLocal_ = {t.localPosition.x, t.localPosition.y};
-    ++ownStateChanges_;
+    MarkChanged();
 }
 
 void RectTransform::ApplyLayout() {
@@ -90,7 +90,7 @@ Vector2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchoredPosition(const Vector2& p) {
     Reconcile();
     anchored_ = p;
-    ++ownStateChanges_;
+    MarkChanged();
     ApplyLayout();
 }
 
@@ -98,7 +98,7 @@ void RectTransform::SetAnchoredPositionWithin(const Vector2& p, const Rect* pare
     const Vector2 ref = AnchorReferenceWithin(parentRect);
     Reconcile(ref);
     anchored_ = p;
-    ++ownStateChanges_;
+    MarkChanged();
     ApplyLayoutAt(ref);
 }
 
@@ -142,7 +142,7 @@ bool RectTransform::ContainsScreenPoint(const Vector2& screenPoint) const {
 void RectTransform::Awake() { ApplyLayout(); }
 
 void RectTransform::Reflect(Reflector& r) {
-    if (r.Reading()) ++ownStateChanges_;  // the anchored position and what the last apply wrote may change
+    if (r.Reading()) MarkChanged();  // the anchored position and what the last apply wrote may change
     r.Field("anchorMin", anchorMin);
     r.Field("anchorMax", anchorMax);
     r.Field("pivot", pivot);

@@ -60,7 +60,7 @@ public:
     void SetPressScale(float s) {
         if (std::bit_cast<std::uint32_t>(s) == std::bit_cast<std::uint32_t>(pressScale_)) return;
         pressScale_ = s;
-        ++ownStateChanges_;
+        MarkChanged();
     }
 
     // Brings localPosition in line with the anchored position for the parent's current size. The UI runs it for
@@ -77,21 +77,13 @@ public:
     void SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect);
 
     // For the UI's check whether anything its layout and hit tests read of this element changed since they last
-    // ran: the settings above, handed to `put` one after the other (stops at the first `put` that returns false)...
+    // ran: the settings above, handed to `put` one after the other (stops at the first `put` that returns false).
+    // The element's own state (the anchored position, what the last apply wrote, the press scale) is stamped
+    // instead: only this class writes it, and every write gives it a new changeStamp().
     template <class Put>
     bool PutLayoutSettings(Put&& put) const {
         return put(anchorMin) && put(anchorMax) && put(pivot) && put(sizeDelta);
     }
-    // ... and the element's own state: the anchored position, what the last apply wrote and the press scale, in
-    // kOwnStateWords words. (The parent of the last apply is left out: every apply sets it to the transform's
-    // parent, which only a change of the tree's shape moves.) Only this class writes that state, and every write
-    // of it on any element counts in ownStateChanges(): while that count stands, no element's own state moved.
-    static constexpr int kOwnStateWords = 4;
-    template <class Put>
-    bool PutOwnState(Put&& put) const {
-        return put(anchored_) && put(lastRef_) && put(lastLocal_) && put(Vector2{pressScale_, applied_ ? 1.f : 0.f});
-    }
-    static std::uint64_t ownStateChanges() { return ownStateChanges_; }
 
     void Awake() override;
     void Reflect(Reflector& r) override;
@@ -114,7 +106,6 @@ private:
     bool readFromContent_ = false;  // settings came from content before the first apply
     Vector2 readLocal_{};           // the transform's localPosition when they were read
     float pressScale_ = 1;
-    static inline std::uint64_t ownStateChanges_ = 0;
 };
 
 // The layout walk's steps, inline: they run for every element every frame.
@@ -147,14 +138,14 @@ inline void RectTransform::Reconcile(const Vector2& ref) const {
         lastRef_ = ref;
         lastLocal_ = {t.localPosition.x, t.localPosition.y};
         anchored_ = lastLocal_ - ref;
-        ++ownStateChanges_;
+        const_cast<RectTransform*>(this)->MarkChanged();
         return;
     }
     const Vector2 local{t.localPosition.x, t.localPosition.y};
     if (local == lastLocal_) return;
     anchored_ = local - lastRef_;
     lastLocal_ = local;
-    ++ownStateChanges_;
+    const_cast<RectTransform*>(this)->MarkChanged();
 }
 
 // The anchor point does not depend on the element's own position, so it is the same before and after the
@@ -173,7 +164,7 @@ inline void RectTransform::ApplyLayoutAt(const Vector2& ref) {
     lastLocal_ = local;
     lastParent_ = t.parent();
     applied_ = true;
-    ++ownStateChanges_;
+    MarkChanged();
 }
 
 inline Rect RectTransform::ApplyLayoutWithin(const Rect* parentRect, bool isRootCanvas) {

@@ -850,6 +850,43 @@ TEST(UiCache, StillPointerOverStackedCanvasesFollowsChangesInEachOfThem) {
     }
 }
 
+// The elements' own state and their transforms' poses are followed by their change stamps: a still pointer sees
+// an element that only its anchored position or its parent's pose brings under it or takes away.
+TEST(UiCache, StillPointerFollowsStampedWrites) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    RectTransform& holder = ui.Element("holder", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 10});
+    Image& bar = ui.Box("bar", holder, {300, 0}, {400, 40});  // a wide bar right of the screen's centre
+    auto& trigger = bar.gameObject().AddComponent<EventTrigger>();
+    int enters = 0, exits = 0;
+    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
+    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
+    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");
+    ui.driver.Step(3);
+    ASSERT_EQ(enters, 0);
+    RectTransform& rt = *bar.GetComponent<RectTransform>();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int enters, exits;
+    };
+    const Step steps[] = {
+        {"its anchored position set under the pointer", [&] { rt.SetAnchoredPosition({0, 0}); }, 1, 0},
+        {"set away again", [&] { rt.SetAnchoredPosition({300, 0}); }, 1, 1},
+        {"its parent moved so that it lies under the pointer", [&] { holder.transform().localPosition.x -= 300; }, 2, 1},
+        {"its parent turned, carrying it away", [&] { holder.transform().localRotationZ = 90; }, 2, 2},
+        {"turned back", [&] { holder.transform().localRotationZ = 0; }, 3, 2},
+        {"nothing changes", [] {}, 3, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_EQ(enters, s.enters);
+        EXPECT_EQ(exits, s.exits);
+    }
+}
+
 // A button keeps its rect transform while it lives, and finds the next one once it is gone.
 TEST(UiButton, PulsesOnTheRectTransformItHasNow) {
     UiFixture ui({540, 960});

@@ -79,13 +79,13 @@ struct CanvasTree {
     std::vector<HorizontalLayoutGroup*> layouts;
     std::vector<const Mask*> masks;        // the elements' masks and nested canvases, in walk order
     std::vector<const Canvas*> canvases;
-    // For a root canvas without a parent: what its placing, layout and hit tests read, as it stood right after
-    // its last layout (see PutCanvasState), and a number that is new whenever that changes. Empty until laid out
-    // and after every rebuild of the tree.
+    // For a root canvas without a parent: what its placing, layout and hit tests read that carries no change
+    // stamp, as it stood right after its last layout (see PutCanvasState); the change clock's reading then; and a
+    // number that is new whenever any of it changes. The state is empty until laid out and after every rebuild of
+    // the tree.
     std::vector<std::uint64_t> state;
+    std::uint64_t laidOutAt = 0;
     std::uint64_t version = 0;
-    // RectTransform::ownStateChanges() when the elements' own state was last known to match the kept one.
-    std::uint64_t ownStateSeen = ~std::uint64_t{0};
     // The top-most hit in this tree alone at the last hit test made in it (kept for a root canvas without a
     // parent only): it stands while the tree's version and the pointer position, bit for bit, are those it was
     // made with. A rebuild of the tree leads to a new version.

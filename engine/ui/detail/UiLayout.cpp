@@ -1,8 +1,10 @@
 #include "engine/ui/detail/UiLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Stamp.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/detail/CanvasTree.h"
@@ -32,13 +34,13 @@ void LayoutTree(const CanvasTree& tree) {
 
 // ---- skipping work when nothing changed ----------------------------------------------------------------------
 // Placing a root canvas and laying out its tree give the same result when run again on their own result (but for
-// rows that stretch their children, see SettlesInOneLayout), and the hit tests are a function of the same state and the pointer. So for a root canvas without a parent the UI keeps,
-// bit for bit, everything these read (the screen and what the scale factor comes from, the camera of a camera
-// canvas, every element's transform pose, rect transform settings and own state (the latter read only when
-// RectTransform::ownStateChanges() says it may have moved), and the settings of its graphics, groups, masks,
-// nested canvases and layout groups) as it stood after the last layout; when it all reads the same again, both
-// steps are skipped,
-// and the canvas's last hit test under the same pointer position stands (see TopHitAt).
+// rows that stretch their children, see SettlesInOneLayout), and the hit tests are a function of the same state and
+// the pointer. So for a root canvas without a parent the UI notes what these read as it stood after the last
+// layout: the change stamps of every element's transform and rect transform (their pose, and the rect transforms'
+// own state) by the clock's reading then, and bit for bit the rest (the screen and what the scale factor comes
+// from, the camera of a camera canvas, the rect transform settings, and the settings of its graphics, groups,
+// masks, nested canvases and layout groups). When no stamp is newer and the rest reads the same again, both steps
+// are skipped, and the canvas's last hit test under the same pointer position stands (see TopHitAt).
 // Changes of the tree's shape (objects, activation, order, components) rebuild the tree and drop its state.
 
 constexpr std::uint64_t Flags(bool a, bool b, bool c = false, bool d = false, bool e = false, bool f = false) {
@@ -49,10 +51,9 @@ constexpr std::uint64_t Flags(bool a, bool b, bool c = false, bool d = false, bo
 // Hands the state words of a parentless root canvas to `put` in a fixed order, stopping at the first false. How
 // many there are depends on the tree's lists alone (its elements and their parts), so a tree that was not rebuilt
 // gives as many as it did when they were kept.
-// Without `ownState` the elements' own rect transform state is skipped (`put.Skip(words)`), for when
-// RectTransform::ownStateChanges() tells it did not move.
+// The elements' transforms and their rect transforms' own state are left to their stamps (see NewestStamp).
 template <class Put>
-bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2& screen, bool ownState, Put&& put) {
+bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2& screen, Put&& put) {
     const bool onCamera = canvas.renderMode == CanvasRenderMode::ScreenSpaceCamera && canvas.worldCamera;
     Vector2 cam{}, upp{};
     if (onCamera) {
@@ -64,16 +65,8 @@ bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2&
     if (!put(screen) || !put(canvas.referenceResolution) || !put(Vector2{canvas.matchWidthOrHeight, 0}) ||
         !put(cam) || !put(upp))
         return false;
-    for (const FlatNode& n : tree.nodes) {
-        const Transform& t = *n.t;
-        if (!put(Vector2{t.localPosition.x, t.localPosition.y}) || !put(Vector2{t.localPosition.z, t.localRotationZ}) ||
-            !put(Vector2{t.localScale.x, t.localScale.y}))
-            return false;
-        if (!n.rect) continue;
-        if (!n.rect->PutLayoutSettings(put)) return false;
-        if (!ownState) put.Skip(RectTransform::kOwnStateWords);
-        else if (!n.rect->PutOwnState(put)) return false;
-    }
+    for (const FlatNode& n : tree.nodes)
+        if (n.rect && !n.rect->PutLayoutSettings(put)) return false;
     for (const Mask* mask : tree.masks)
         if (!put(Flags(mask->enabled(), mask->showMaskGraphic))) return false;
     for (const Canvas* nested : tree.canvases)
@@ -105,7 +98,6 @@ struct StateCheck {
         return true;
     }
     bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
-    void Skip(int words) { at += words; }
 };
 
 // Writes the words over the kept ones of a tree that was not rebuilt (as many, see PutCanvasState)...
@@ -116,7 +108,6 @@ struct StateWrite {
         return true;
     }
     bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
-    void Skip(int words) { at += words; }
 };
 
 // ... or appends them, after a rebuild.
@@ -127,8 +118,18 @@ struct StateRecord {
         return true;
     }
     bool operator()(const Vector2& v) { return (*this)(Bits(v)); }
-    void Skip(int words) { out->insert(out->end(), static_cast<std::size_t>(words), 0); }
 };
+
+// The newest change stamp of the elements' transforms and rect transforms. The canvas has no parent, so their
+// transforms' poses depend on nothing else.
+std::uint64_t NewestStamp(const CanvasTree& tree) {
+    std::uint64_t newest = 0;
+    for (const FlatNode& n : tree.nodes) {
+        newest = std::max(newest, n.t->changeStamp());
+        if (n.rect) newest = std::max(newest, n.rect->changeStamp());
+    }
+    return newest;
+}
 
 std::uint64_t lastStateVersion = 0;
 
@@ -144,10 +145,7 @@ bool SettlesInOneLayout(const CanvasTree& tree) {
 }  // namespace
 
 void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
-    static std::vector<CanvasTree*> checked;
-    checked.clear();
     const Vector2 screen = Ui::ScreenSize();
-    const std::uint64_t ownChanges = RectTransform::ownStateChanges();
     for (Canvas* c : sorted) {
         if (c->transform().parent()) {
             if (!c->isRootCanvas()) continue;  // its elements are in the tree of the root canvas it sits in
@@ -156,28 +154,24 @@ void UpdateLayoutOf(const std::vector<Canvas*>& sorted) {
             continue;
         }
         CanvasTree& tree = TreeOf(*c);
-        bool same = !tree.state.empty() && SettlesInOneLayout(tree);
+        bool same = !tree.state.empty() && SettlesInOneLayout(tree) && NewestStamp(tree) <= tree.laidOutAt;
         if (same) {
             StateCheck check{tree.state.data()};
-            PutCanvasState(*c, tree, screen, tree.ownStateSeen != ownChanges, check);
+            PutCanvasState(*c, tree, screen, check);
             same = check.diff == 0 && check.at == tree.state.data() + tree.state.size();
         }
         if (!same) {
             c->PlaceOnScreen();
             LayoutTree(tree);
             if (tree.state.empty()) {
-                PutCanvasState(*c, tree, screen, true, StateRecord{&tree.state});
+                PutCanvasState(*c, tree, screen, StateRecord{&tree.state});
             } else {
-                PutCanvasState(*c, tree, screen, true, StateWrite{tree.state.data()});
+                PutCanvasState(*c, tree, screen, StateWrite{tree.state.data()});
             }
+            tree.laidOutAt = ChangeStamps::Now();
             tree.version = ++lastStateVersion;
         }
-        checked.push_back(&tree);
     }
-    // The layouts above wrote only their own trees' elements: every tree checked here holds its elements' own
-    // state as it stands now. (Not reached when a layout failed: the next check then reads that state again.)
-    const std::uint64_t now = RectTransform::ownStateChanges();
-    for (CanvasTree* tree : checked) tree->ownStateSeen = now;
 }
 
 }  // namespace engine::ui_detail
