@@ -16,6 +16,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
     t->callbacks_ = 0;  // it overrides no entry point (and, part of its object, never awakes on its own)
     transform_ = t.get();
     components_.push_back(std::move(t));
+    ComponentsChanged();
 }
 
 GameObject::~GameObject() = default;
@@ -24,6 +25,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.gameObject_ = this;
     components_.push_back(std::move(c));
+    ComponentsChanged();
     transform_->MarkTreeChanged();
     World::ComponentAttached(ref);
     return ref;

@@ -268,6 +268,7 @@ void World::DestroyNow(Component& c) {
         if (it->get() == &c) {
             Bury(std::move(*it));
             comps.erase(it);
+            go.ComponentsChanged();
             break;
         }
     }
