@@ -99,6 +99,14 @@ struct PhysicsWorld::Impl {
         Collider2D* colHi = nullptr;
         std::uint64_t callsAt = ~std::uint64_t{0};
         std::uint8_t calls[2] = {0, 0};
+        // The component each side's calls go to directly (see DeliverDirect), null where unknown, as of
+        // GameObject::ComponentListChanges() `calleeAt`: while no list anywhere changed since, it is still the one
+        // DeliverDirect would call, at `calleeIndex` in its object's list of `calleeListSize`, so a call needs neither
+        // the side's proxy nor its object's list.
+        std::uint8_t calleeIndex[2] = {0, 0};
+        std::uint32_t calleeListSize[2] = {0, 0};
+        std::uint64_t calleeAt = 0;
+        Component* callee[2] = {nullptr, nullptr};
     };
 
     // (idLo, idHi) as one number, compared in one go.
@@ -331,6 +339,11 @@ struct PhysicsWorld::Impl {
     template <class StillValid>
     __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
                                                       StillValid& stillValid);
+
+    // DeliverDirect's call for a side whose callee the contact knows (the lists unchanged since it was noted).
+    template <class StillValid>
+    __attribute__((always_inline)) void DeliverKnown(Component& callee, std::size_t at, std::size_t listSize,
+                                                     Collider2D& other, Call call, StillValid& stillValid);
 
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
