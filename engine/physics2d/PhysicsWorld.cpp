@@ -16,6 +16,7 @@ void PhysicsWorld::Impl::Clear() {
     statics.clear();
     dirtyStatics.clear();
     keepers.clear();
+    keptRanges.clear();
     ChangeStamps::Reset();
     movings.clear();
     loose.clear();

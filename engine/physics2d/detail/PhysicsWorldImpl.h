@@ -76,7 +76,6 @@ struct PhysicsWorld::Impl {
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
         bool dirty = false;                // in `dirtyStatics`
-        int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
         int item = -1;                     // its entry in `items` while binned there
         Vector2 binnedAt{};                // the box's centre when binned there
     };
@@ -267,6 +266,8 @@ struct PhysicsWorld::Impl {
         int slot;
         int body;
         bool trigger;
+        std::uint32_t serial;
+        std::uint64_t id;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
@@ -287,6 +288,11 @@ struct PhysicsWorld::Impl {
     };
     std::vector<int> keepers;
     std::vector<Kept> keptItems;
+    // Each slot's place in `keptItems`, side by side rather than in the proxies (the search looks them up often).
+    struct KeptRange {
+        int first = 0, count = 0;
+    };
+    std::vector<KeptRange> keptRanges;
 
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts();
