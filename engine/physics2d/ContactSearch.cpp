@@ -206,8 +206,9 @@ void PhysicsWorld::Impl::FindContacts() {
                     for (int k = itemStart[std::size_t(y * itemNx + x0)],
                              e = itemStart[std::size_t(y * itemNx + x1 + 1)];
                          k < e; ++k) {
+                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
                         const StaticItem& it = items[std::size_t(k)];
-                        if (!it.live || Apart(it.box, box)) continue;
+                        if (!it.live) continue;
                         ++stats.candidatePairs;
                         if (!m.trigger && !it.trigger) continue;
                         if (m.body >= 0 && m.body == it.body) continue;

@@ -24,6 +24,7 @@ void PhysicsWorld::Impl::Clear() {
     freeBodies.clear();
     staticGrid = Grid{};
     items.clear();
+    itemBoxes.clear();
     wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;

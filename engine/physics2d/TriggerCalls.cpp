@@ -254,6 +254,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;
+        if (!ExitSides(c)) continue;  // (before a look at the proxies)
         if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
         SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
     }
@@ -269,12 +270,17 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
 // passed over without a look at its object.
-void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) {
     std::uint8_t sides = c.entered;
     if (c.callsAt == World::AttachCount()) {
         if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
         if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
     }
+    return sides;
+}
+
+void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+    const std::uint8_t sides = ExitSides(c);
     if (!sides) return;
     const LifeToken loLife = lo->life(), hiLife = hi->life();
     auto valid = [&] { return loLife->alive && hiLife->alive; };

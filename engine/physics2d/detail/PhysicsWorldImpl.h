@@ -7,6 +7,7 @@
 //  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -236,6 +237,10 @@ struct PhysicsWorld::Impl {
         bool live;  // still binned: not loose, moving or gone since
     };
     std::vector<StaticItem> items;
+    // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
+    std::vector<Bounds2D> itemBoxes;
+    static constexpr Bounds2D kApartFromAll{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+                                            {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
     std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
     std::vector<int> itemStart;
     Vector2 itemOrigin{};
@@ -248,6 +253,7 @@ struct PhysicsWorld::Impl {
     void DropItem(Proxy& p) {
         if (p.item < 0) return;
         items[std::size_t(p.item)].live = false;
+        itemBoxes[std::size_t(p.item)] = kApartFromAll;
         p.item = -1;
     }
 
@@ -360,6 +366,9 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt);
 
+    // The sides of an ended contact that may hear an exit: those that got their enter, less those whose entry
+    // points (as the contact last saw them, while no component was attached since) hold no exit.
+    static std::uint8_t ExitSides(const Contact& c);
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
 
     // Ends every contact of the leaving collider at once, while both colliders are still in memory.

@@ -161,9 +161,14 @@ void Troop::UpdateDirectionSprite() {
 void Troop::OnTriggerEnter2D(engine::Collider2D& other) {
     engine::GameObject& o = other.gameObject();
     if (&o == &gameObject() || o.transform().IsChildOf(transform())) return;
-    if (Ref<Building> building = o.GetComponent<Building>()) {
-        if (building->IsActive()) MoveWhenCollided(o.transform());
-        return;
+    const std::uint64_t listStamp = o.componentsStamp();
+    std::uint64_t& noBuilding = noBuildingLists_[listStamp % noBuildingLists_.size()];
+    if (noBuilding != listStamp) {
+        if (Ref<Building> building = o.GetComponent<Building>()) {
+            if (building->IsActive()) MoveWhenCollided(o.transform());
+            return;
+        }
+        noBuilding = listStamp;
     }
     if (o.CompareTag("Obstacle")) {
         MoveWhenCollided(o.transform());

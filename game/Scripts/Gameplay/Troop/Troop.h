@@ -111,6 +111,8 @@ private:
     // never lives again, a component's type never changes), so a stamp once found here stays true. A table by the
     // stamp's low bits, shared by all troops; a newer stamp takes the place of an older one.
     static inline std::array<std::uint64_t, 4096> noCellLists_{};
+    // The same for the lists seen to hold no live building (the cells' and the troops' objects).
+    static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
     static inline std::vector<engine::Ref<Troop>> listeners_;
