@@ -2,7 +2,9 @@
 // tool on a scene file. Exit codes: 0 ran, 1 no display for the window, 2 bad arguments, 3 bad content.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,8 @@ constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 constexpr double kHeadlessStep = 1.0 / 60.0;
 constexpr double kDefaultHeadlessSeconds = 130;
+// The longest run --seconds asks for (about 31 years of game time): its frame count fits a long.
+constexpr double kMaxSeconds = 1e9;
 
 const char* kUsage =
     "usage: territory [options]                 play in a window\n"
@@ -110,8 +114,9 @@ bool ParseDouble(const std::string& s, double* out) {
 bool ParseLong(const std::string& s, long* out) {
     if (s.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     const long v = std::strtol(s.c_str(), &end, 10);
-    if (end != s.c_str() + s.size()) return false;
+    if (end != s.c_str() + s.size() || errno == ERANGE) return false;
     *out = v;
     return true;
 }
@@ -137,7 +142,7 @@ Options Parse(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::size_t i = 0;
     auto value = [&](const std::string& option) -> std::string {
-        if (i + 1 >= args.size()) throw BadArguments{option + " needs a value"};
+        if (i + 1 >= args.size() || args[i + 1].empty()) throw BadArguments{option + " needs a value"};
         return args[++i];
     };
     for (; i < args.size(); ++i) {
@@ -164,11 +169,12 @@ Options Parse(int argc, char** argv) {
             o.headless = true;
         } else if (a == "--seconds") {
             double s = 0;
-            if (!ParseDouble(value(a), &s) || s < 0) throw BadArguments{"--seconds needs a number of seconds"};
+            if (!ParseDouble(value(a), &s) || s < 0 || s > kMaxSeconds)
+                throw BadArguments{"--seconds needs a number of seconds from 0 to 1e9"};
             o.seconds = s;
         } else if (a == "--frames") {
             long n = 0;
-            if (!ParseLong(value(a), &n) || n < 0) throw BadArguments{"--frames needs a whole number"};
+            if (!ParseLong(value(a), &n) || n < 0) throw BadArguments{"--frames needs a whole number that fits a long"};
             o.frames = n;
         } else if (a == "--input") {
             o.input = value(a);
@@ -179,7 +185,7 @@ Options Parse(int argc, char** argv) {
             o.dump = ParseTimed(a, value(a));
         } else if (a == "--seed") {
             long n = 0;
-            if (!ParseLong(value(a), &n)) throw BadArguments{"--seed needs a whole number"};
+            if (!ParseLong(value(a), &n)) throw BadArguments{"--seed needs a whole number that fits a long"};
             o.seed = static_cast<std::uint64_t>(n);
         } else if (a == "--data-dir") {
             o.dataDir = value(a);
@@ -195,7 +201,7 @@ Options Parse(int argc, char** argv) {
             o.content = value(a);
         } else if (a == "--scene") {
             long n = 0;
-            if (!ParseLong(value(a), &n) || n < 0) throw BadArguments{"--scene needs a build index"};
+            if (!ParseLong(value(a), &n) || n < 0 || n > INT_MAX) throw BadArguments{"--scene needs a build index"};
             o.scene = static_cast<int>(n);
         } else if (a == "--audio") {
             o.audio = value(a);
@@ -375,11 +381,21 @@ int Play(Options& o) {
     TakeRemaining(o, Time::unscaledTimeAsDouble());
     Log::Info("ran " + std::to_string(frames) + " frames, " + std::to_string(Time::time()) + " s of game time, " +
               std::to_string(FaultCount()) + " faults");
-    Application::ResetAll();
-    Display::Close();
-    AudioBackend::Close();
     return 0;
 }
+
+// However a run ends (played out, bad arguments, bad content, a missing file), the world is torn down here, in
+// one order, while every registry its objects point into still exists; never by the destructors of statics.
+struct Teardown {
+    Teardown() = default;
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+    ~Teardown() {
+        Application::ResetAll();
+        Display::Close();
+        AudioBackend::Close();
+    }
+};
 
 }  // namespace
 
@@ -395,16 +411,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string content = o.content.empty() ? FindContent() : o.content;
+    Teardown teardown;
     try {
         Content::LoadProject(content);
         if (o.edit) return RunEdit(o);
         Content::ValidateAllScenes();
         return Play(o);
     } catch (const ContentError& e) {
-        Display::Close();
         return Fail(3, e.what());
     } catch (const std::exception& e) {
-        Display::Close();
         return Fail(1, std::string("stopped: ") + e.what());
     }
 }

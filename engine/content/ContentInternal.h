@@ -50,8 +50,12 @@ struct ReadOptions {
     const CloneTable* clone = nullptr;
 };
 
-// Parses a JSON file (comments allowed). Throws ContentError naming `shownName`.
+// Lists and objects nest at most this deep in one content file (a scene's children in children: about half).
+inline constexpr std::size_t kMaxContentNesting = 512;
+// Parses a JSON file (comments allowed). Throws ContentError naming `shownName`: not valid JSON, nested beyond
+// kMaxContentNesting, or a number beyond the range of a double (at its object, component and field).
 json ParseFile(const std::string& fullPath, const std::string& shownName);
+json ParseText(std::string_view text, const std::string& shownName);
 // Resolves a content id or a file path to a path on disk.
 std::string ResolvePath(const std::string& idOrPath);
 

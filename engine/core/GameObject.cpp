@@ -82,8 +82,7 @@ GameObject& CreateGameObject(std::string name, Transform* parent) {
                                                          : SceneManager::GetActiveScene();
     auto go = std::make_unique<GameObject>(std::move(name));
     GameObject& ref = *go;
-    ref.scene_ = &scene;
-    scene.objects_.push_back(std::move(go));
+    scene.Add(std::move(go));
     if (parent) ref.transform().SetParent(parent, false);
     return ref;
 }

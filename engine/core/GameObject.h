@@ -74,6 +74,7 @@ private:
     std::uint64_t componentsStamp_ = 0;
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
+    std::size_t sceneIndex_ = 0;  // its place in its scene's list
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool pendingDestroy_ = false;

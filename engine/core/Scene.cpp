@@ -52,15 +52,38 @@ void Retire(std::unique_ptr<Scene> scene, bool emptied) {
 
 std::function<void(Scene&)> SceneManager::onSceneLoaded;
 
+void Scene::Add(std::unique_ptr<GameObject> go) {
+    go->scene_ = this;
+    go->sceneIndex_ = objects_.size();
+    objects_.push_back(std::move(go));
+}
+
+std::unique_ptr<GameObject> Scene::Take(GameObject& go) {
+    std::unique_ptr<GameObject> out = std::move(objects_[go.sceneIndex_]);
+    if (++holes_ * 2 >= objects_.size()) Compact();
+    return out;
+}
+
+void Scene::Compact() const {
+    std::size_t out = 0;
+    for (auto& go : objects_) {
+        if (!go) continue;
+        go->sceneIndex_ = out;
+        objects_[out++] = std::move(go);
+    }
+    objects_.resize(out);
+    holes_ = 0;
+}
+
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> roots;
-    for (const auto& go : objects_)
+    for (const auto& go : objects())
         if (go->IsAlive() && !go->transform().parent()) roots.push_back(go.get());
     return roots;
 }
 
 GameObject* Scene::FindObject(std::string_view n) const {
-    for (const auto& go : objects_)
+    for (const auto& go : objects())
         if (go->IsAlive() && go->name == n) return go.get();
     return nullptr;
 }
@@ -153,15 +176,7 @@ void SceneManager::MoveToScene(GameObject& go, Scene& target) {
     for (GameObject* g : subtree) {
         Scene* from = g->scene();
         if (!from || from == &target) continue;
-        auto& objs = from->objects_;
-        for (auto it = objs.begin(); it != objs.end(); ++it) {
-            if (it->get() == g) {
-                g->scene_ = &target;
-                target.objects_.push_back(std::move(*it));
-                objs.erase(it);
-                break;
-            }
-        }
+        target.Add(from->Take(*g));
     }
 }
 

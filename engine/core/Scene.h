@@ -16,7 +16,10 @@ public:
     bool isLoaded() const { return loaded_; }
 
     // Objects in creation order; roots are those without a parent.
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    const std::vector<std::unique_ptr<GameObject>>& objects() const {
+        if (holes_) Compact();
+        return objects_;
+    }
     std::vector<GameObject*> GetRootGameObjects() const;
     GameObject* FindObject(std::string_view name) const;  // first live root or child of that name
 
@@ -24,10 +27,17 @@ private:
     friend class World;
     friend class SceneManager;
     friend GameObject& CreateGameObject(std::string, Transform*);
+    // An object leaves its place empty, so taking many one by one (a scene torn down root by root) costs each
+    // only its own; the list closes its gaps when they are half of it or when it is read.
+    void Add(std::unique_ptr<GameObject> go);
+    std::unique_ptr<GameObject> Take(GameObject& go);
+    void Compact() const;
+
     std::string name_;
     int buildIndex_;
     bool loaded_ = true;
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    mutable std::vector<std::unique_ptr<GameObject>> objects_;
+    mutable std::size_t holes_ = 0;
 };
 
 // What the content layer provides: the scenes of the build by index.

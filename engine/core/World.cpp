@@ -313,31 +313,8 @@ void World::DestroyNow(GameObject& go) {
 
 void World::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
                           std::vector<std::unique_ptr<GameObject>>& taken) {
-    auto& objs = scene.objects_;
-    // Where the subtree's members stand in the scene, searched from the back, where the newest objects are.
-    std::vector<std::pair<std::size_t, std::size_t>> at;  // index in the scene, index in the subtree
-    for (std::size_t j = 0; j < subtree.size(); ++j) {
-        if (subtree[j]->scene() != &scene) continue;
-        for (std::size_t i = objs.size(); i-- > 0;) {
-            if (objs[i].get() == subtree[j]) {
-                at.emplace_back(i, j);
-                break;
-            }
-        }
-    }
-    if (at.empty()) return;
-    std::sort(at.begin(), at.end());
-    // One pass from the first of them closes the gaps.
-    std::size_t out = at.front().first, next = 0;
-    for (std::size_t in = out; in < objs.size(); ++in) {
-        if (next < at.size() && at[next].first == in) {
-            taken[at[next++].second] = std::move(objs[in]);
-            continue;
-        }
-        if (in != out) objs[out] = std::move(objs[in]);
-        ++out;
-    }
-    objs.resize(out);
+    for (std::size_t j = 0; j < subtree.size(); ++j)
+        if (subtree[j]->scene() == &scene) taken[j] = scene.Take(*subtree[j]);
 }
 
 void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }

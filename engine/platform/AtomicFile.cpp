@@ -77,6 +77,7 @@ AtomicFile::ReadResult AtomicFile::Read(const std::string& path, std::size_t max
         Fail(error, "cannot open " + path);
         return ReadResult::Failed;
     }
+    errno = 0;
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[4096];
     for (;;) {
@@ -90,9 +91,11 @@ AtomicFile::ReadResult AtomicFile::Read(const std::string& path, std::size_t max
         if (n < sizeof chunk) break;
     }
     const bool failed = std::ferror(f) != 0;
+    const int readErrno = errno;
     std::fclose(f);
     if (failed) {
-        if (error) *error = "cannot read " + path;
+        errno = readErrno;
+        Fail(error, "cannot read " + path);
         return ReadResult::Failed;
     }
     *out = std::move(bytes);
@@ -100,10 +103,28 @@ AtomicFile::ReadResult AtomicFile::Read(const std::string& path, std::size_t max
 }
 
 std::string AtomicFile::SetAside(const std::string& path) {
-    const std::string aside = path + ".bad";
-    if (::rename(path.c_str(), aside.c_str()) != 0) return {};
-    SyncFolder(std::filesystem::path(path).parent_path());
-    return aside;
+    constexpr int kMaxAside = 1000;
+    for (int n = 1; n <= kMaxAside; ++n) {
+        const std::string aside = path + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        // A hard link never replaces a file of that name; where the file system has none, a rename to a free
+        // name does the same.
+        bool moved = false;
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            moved = ::unlink(path.c_str()) == 0;
+        } else if (errno == EEXIST) {
+            continue;
+        } else {
+            std::error_code ec;
+            if (std::filesystem::exists(aside, ec) || ec) continue;
+            moved = ::rename(path.c_str(), aside.c_str()) == 0;
+        }
+        if (!moved) return {};
+        SyncFolder(std::filesystem::path(path).parent_path());
+        return aside;
+    }
+    return {};
 }
+
+void AtomicFile::RemoveLeftover(const std::string& path) { ::unlink((path + ".tmp").c_str()); }
 
 }  // namespace engine

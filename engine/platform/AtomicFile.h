@@ -20,8 +20,11 @@ public:
     static ReadResult Read(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>* out,
                            std::string* error = nullptr);
 
-    // Moves a file aside as "<path>.bad" (replacing an earlier one); returns the new path, or empty on failure.
+    // Moves a file aside as "<path>.bad", or "<path>.bad.2", ".bad.3"... when that name is taken (an earlier
+    // file set aside is never replaced); returns the new path, or empty on failure.
     static std::string SetAside(const std::string& path);
+    // Removes the temporary file an interrupted Write of `path` left behind.
+    static void RemoveLeftover(const std::string& path);
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -28,7 +29,8 @@ public:
         wake_.notify_all();
         if (worker_.joinable()) worker_.join();  // the worker writes what is still queued before it stops
         // The log may be gone by now: what failed last goes to the standard error stream.
-        for (const std::string& line : failures_) std::fprintf(stderr, "[error] %s\n", line.c_str());
+        for (const Report& r : reports_)
+            std::fprintf(stderr, "[%s] %s\n", r.failure ? "error" : "info", r.line.c_str());
     }
 
     void Submit(std::string path, std::vector<std::uint8_t> bytes) {
@@ -52,25 +54,38 @@ public:
     }
 
     bool ReportFailures() {
-        std::vector<std::string> failures;
+        std::vector<Report> reports;
+        bool failed = false;
         {
             std::unique_lock lock(mutex_);
-            failures.swap(failures_);
-            hasFailures_.store(false, std::memory_order_relaxed);
+            reports.swap(reports_);
+            failed = failedSinceLook_;
+            failedSinceLook_ = false;
+            hasReports_.store(false, std::memory_order_relaxed);
         }
-        for (const std::string& line : failures) Log::Error(line);
-        return failures.empty();
+        for (const Report& r : reports) {
+            if (r.failure) {
+                Log::Error(r.line);
+            } else {
+                Log::Info(r.line);
+            }
+        }
+        return !failed;
     }
 
     void Reset() override { Flush(); }
     void EndFrame() override {
-        if (hasFailures_.load(std::memory_order_relaxed)) ReportFailures();
+        if (hasReports_.load(std::memory_order_relaxed)) ReportFailures();
     }
 
 private:
     struct Job {
         std::string path;
         std::vector<std::uint8_t> bytes;
+    };
+    struct Report {
+        bool failure;
+        std::string line;
     };
 
     void Run() {
@@ -86,9 +101,21 @@ private:
             const bool ok = AtomicFile::Write(job.path, job.bytes, &error);
             lock.lock();
             busy_ = false;
+            // A file that keeps failing (a full disk) is said once, then again when the reason changes or when
+            // it is written at last.
+            const auto last = lastFailure_.find(job.path);
             if (!ok) {
-                failures_.push_back("save: " + job.path + " was not written (" + error + "); the previous file stays");
-                hasFailures_.store(true, std::memory_order_relaxed);
+                failedSinceLook_ = true;
+                if (last == lastFailure_.end() || last->second != error) {
+                    reports_.push_back(
+                        {true, "save: " + job.path + " was not written (" + error + "); the previous file stays"});
+                    hasReports_.store(true, std::memory_order_relaxed);
+                    lastFailure_[job.path] = error;
+                }
+            } else if (last != lastFailure_.end()) {
+                reports_.push_back({false, "save: " + job.path + " is written again"});
+                hasReports_.store(true, std::memory_order_relaxed);
+                lastFailure_.erase(last);
             }
             if (queue_.empty()) idle_.notify_all();
         }
@@ -97,8 +124,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<Job> queue_;
-    std::vector<std::string> failures_;
-    std::atomic<bool> hasFailures_{false};
+    std::vector<Report> reports_;
+    std::map<std::string, std::string> lastFailure_;  // by path: the reason of its last failed write
+    bool failedSinceLook_ = false;
+    std::atomic<bool> hasReports_{false};
     bool busy_ = false;
     bool stopping_ = false;
     std::thread worker_;

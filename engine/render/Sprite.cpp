@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,15 @@ Sprite::Sprite() : image_(std::make_unique<SpriteImage>()) {}
 Sprite::~Sprite() = default;
 
 namespace {
+// A size or position of the sprite: a number a float holds.
+float FiniteFloat(const nlohmann::json& j, const std::string& field) {
+    if (!j.is_number()) throw std::runtime_error("field \"" + field + "\": expected a number");
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
+        throw std::runtime_error("field \"" + field + "\": out-of-range value " + j.dump());
+    return static_cast<float>(d);
+}
+
 bool ReadSidecar(Sprite& s, const std::string& pngPath, std::string* error) {
     std::string side = pngPath;
     if (side.size() > 4 && side.compare(side.size() - 4, 4, ".png") == 0) side.resize(side.size() - 4);
@@ -44,23 +54,36 @@ bool ReadSidecar(Sprite& s, const std::string& pngPath, std::string* error) {
     std::ifstream in(side);
     if (!in) return true;
     try {
-        nlohmann::json j = nlohmann::json::parse(in);
+        nlohmann::json j;
+        try {
+            j = nlohmann::json::parse(in);
+        } catch (const nlohmann::json::out_of_range&) {
+            throw std::runtime_error("a number beyond the range of a double");
+        } catch (const nlohmann::json::exception&) {
+            throw std::runtime_error("not valid JSON");
+        }
         if (!j.is_object()) throw std::runtime_error("not an object");
+        auto list = [&](const char* field, std::size_t n) -> const nlohmann::json& {
+            const auto& v = j.at(field);
+            if (!v.is_array() || v.size() != n)
+                throw std::runtime_error(std::string("field \"") + field + "\": expected a list of " + std::to_string(n));
+            return v;
+        };
         if (j.contains("pixelsPerUnit")) {
-            const float ppu = j.at("pixelsPerUnit").get<float>();
+            const float ppu = FiniteFloat(j.at("pixelsPerUnit"), "pixelsPerUnit");
             if (!(ppu > 0)) throw std::runtime_error("pixelsPerUnit must be above 0");
             s.pixelsPerUnit = ppu;
         }
         if (j.contains("pivot")) {
-            const auto& p = j.at("pivot");
-            s.pivot = {p.at(0).get<float>(), p.at(1).get<float>()};
+            const auto& p = list("pivot", 2);
+            s.pivot = {FiniteFloat(p[0], "pivot[0]"), FiniteFloat(p[1], "pivot[1]")};
         }
         if (j.contains("border")) {
-            const auto& b = j.at("border");
-            s.borderLeft = b.at(0).get<float>();
-            s.borderBottom = b.at(1).get<float>();
-            s.borderRight = b.at(2).get<float>();
-            s.borderTop = b.at(3).get<float>();
+            const auto& b = list("border", 4);
+            s.borderLeft = FiniteFloat(b[0], "border[0]");
+            s.borderBottom = FiniteFloat(b[1], "border[1]");
+            s.borderRight = FiniteFloat(b[2], "border[2]");
+            s.borderTop = FiniteFloat(b[3], "border[3]");
             if (s.borderLeft < 0 || s.borderBottom < 0 || s.borderRight < 0 || s.borderTop < 0 ||
                 s.borderLeft + s.borderRight > s.width() || s.borderBottom + s.borderTop > s.height())
                 throw std::runtime_error("border does not fit the image");

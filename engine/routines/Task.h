@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace engine {
 
@@ -24,6 +25,10 @@ class Task {
 public:
     struct promise_type {
         std::shared_ptr<detail::TaskState> state = std::make_shared<detail::TaskState>();
+        // A task torn down before its end (Reset) takes the task waiting for it along: nothing else would.
+        ~promise_type() {
+            if (!state->done && state->continuation) std::exchange(state->continuation, {}).destroy();
+        }
         Task get_return_object() { return Task(state); }
         std::suspend_never initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {

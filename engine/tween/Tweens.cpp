@@ -27,28 +27,31 @@ Color LerpValue(const Color& a, const Color& b, float u) {
     return {Mix(a.r, b.r, u), Mix(a.g, b.g, u), Mix(a.b, b.b, u), Mix(a.a, b.a, u)};
 }
 
+// A stored start value of another kind than the property's: what it means for the property.
+template <class T, class X>
+T ConvertOne(const X& x, const T& fallback) {
+    if constexpr (std::is_same_v<X, T>) {
+        return x;
+    } else if constexpr (std::is_same_v<X, float> && std::is_same_v<T, Vector2>) {
+        return Vector2{x, x};
+    } else if constexpr (std::is_same_v<X, float> && std::is_same_v<T, Vector3>) {
+        return Vector3{x, x, x};
+    } else if constexpr (std::is_same_v<X, float> && std::is_same_v<T, Color>) {
+        return Color{fallback.r, fallback.g, fallback.b, x};  // a float on a colour: its alpha
+    } else if constexpr (std::is_same_v<X, Vector2> && std::is_same_v<T, Vector3>) {
+        return Vector3{x.x, x.y, fallback.z};
+    } else if constexpr (std::is_same_v<X, Vector3> && std::is_same_v<T, Vector2>) {
+        return Vector2{x.x, x.y};
+    } else if constexpr (std::is_same_v<T, float> && !std::is_same_v<X, Color>) {
+        return x.x;
+    } else {
+        return fallback;
+    }
+}
+
 template <class T>
 T Convert(const TweenAnyValue& v, const T& fallback) {
-    return std::visit(
-        [&](const auto& x) -> T {
-            using X = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<X, T>) {
-                return x;
-            } else if constexpr (std::is_same_v<X, float>) {
-                if constexpr (std::is_same_v<T, Vector2>) return Vector2{x, x};
-                else if constexpr (std::is_same_v<T, Vector3>) return Vector3{x, x, x};
-                else return Color{fallback.r, fallback.g, fallback.b, x};  // a float on a colour: its alpha
-            } else if constexpr (std::is_same_v<X, Vector2> && std::is_same_v<T, Vector3>) {
-                return Vector3{x.x, x.y, fallback.z};
-            } else if constexpr (std::is_same_v<X, Vector3> && std::is_same_v<T, Vector2>) {
-                return Vector2{x.x, x.y};
-            } else if constexpr (std::is_same_v<T, float> && !std::is_same_v<X, Color>) {
-                return x.x;
-            } else {
-                return fallback;
-            }
-        },
-        v);
+    return std::visit([&](const auto& x) -> T { return ConvertOne<T>(x, fallback); }, v);
 }
 
 float Sanitize(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.f; }

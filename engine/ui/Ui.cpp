@@ -493,9 +493,10 @@ template <class H, class F>
 bool Execute(GameObject* go, const char* what, F&& call) {
     if (!go) return false;
     const auto handlers = HandlersOn<H>(*go);
-    for (auto& [component, handler] : handlers) {
+    for (const auto& [component, handler] : handlers) {
         if (!component->IsAlive()) continue;
-        Guarded(*component, what, [&] { call(*handler); });
+        H* const target = handler;
+        Guarded(*component, what, [&] { call(*target); });
     }
     return !handlers.empty();
 }

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <optional>
+#include <set>
+#include <span>
 #include <string_view>
 
 #include "engine/core/Log.h"
@@ -36,6 +38,17 @@ using nrbf::MemberType;
 using nrbf::PrimitiveType;
 using nrbf::Value;
 
+// Files of this run that exist but could not be read: what they hold is unknown, so they are never saved over.
+std::set<std::string>& Unreadable() {
+    static std::set<std::string> paths;
+    return paths;
+}
+// Files whose leftovers of an interrupted save were cleared (once a run, at the first look).
+std::set<std::string>& Tidied() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
 nrbf::Member Field(std::string name, PrimitiveType type, Value value) {
     return {std::move(name), MemberType::Primitive(type), value};
 }
@@ -44,6 +57,7 @@ nrbf::Member Field(std::string name, PrimitiveType type, Value value) {
 // coin the castles pay). A write that fails there is logged at the frame's end; the previous file stays.
 bool Save(const std::string& fileName, const nrbf::Graph& graph) {
     const std::string path = SaveLoadManager::PathOf(fileName);
+    if (Unreadable().count(path)) return true;  // said when it was found; the file stays as it is
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!nrbf::Write(graph, kModuleDisplayName, &bytes, &error)) {
@@ -61,11 +75,19 @@ template <class T>
 std::shared_ptr<T> Load(const std::string& fileName, Interpreter<T> interpret) {
     const std::string path = SaveLoadManager::PathOf(fileName);
     engine::SaveWriter::Flush();  // a save still on its way is read back as written
+    if (Tidied().insert(path).second) engine::AtomicFile::RemoveLeftover(path);
     std::string error;
     try {
         std::vector<std::uint8_t> bytes;
         const auto result = engine::AtomicFile::Read(path, kMaxFileBytes, &bytes, &error);
         if (result == engine::AtomicFile::ReadResult::Missing) return nullptr;
+        if (result == engine::AtomicFile::ReadResult::Failed) {
+            // Not damaged: its contents are unknown (permission denied, an I/O error, too many open files).
+            if (Unreadable().insert(path).second)
+                engine::Log::Error("load: " + error + "; it stays as it is and is not saved over in this run, " +
+                                   "defaults stand in for it");
+            return nullptr;
+        }
         if (result == engine::AtomicFile::ReadResult::Ok) {
             if (auto graph = nrbf::Read(bytes, &error))
                 if (auto record = interpret(*graph, &error)) return record;
@@ -246,18 +268,61 @@ nrbf::Graph SingleRecord(std::string className, std::vector<nrbf::Member> member
     return g;
 }
 
+nrbf::Graph PreferenceGraph(const PreferenceData& data) {
+    return SingleRecord("PreferenceData", {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
+                                           Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
+                                           Field("isVibrationOn", PrimitiveType::Boolean, Value::Bool(data.isVibrationOn))});
+}
+nrbf::Graph PlayerGraph(const PlayerData& data) {
+    return SingleRecord("PlayerData", {Field("currentLevelId", PrimitiveType::Int32, Value::Int(data.currentLevelId))});
+}
+nrbf::Graph MetaGraph(const GameMetaData& data) {
+    return SingleRecord("GameMetaData", {Field("freeLuckySpinTime", PrimitiveType::DateTime,
+                                               Value::Date(data.freeLuckySpinTime.dateData))});
+}
+
+std::vector<std::uint8_t> Encode(const nrbf::Graph& graph) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!nrbf::Write(graph, kModuleDisplayName, &bytes, &error)) bytes.clear();
+    return bytes;
+}
+
+template <class T>
+std::shared_ptr<T> Decode(std::span<const std::uint8_t> bytes, Interpreter<T> interpret, std::string* why) {
+    std::string error;
+    std::shared_ptr<T> record;
+    if (auto graph = nrbf::Read(bytes, &error)) record = interpret(*graph, &error);
+    if (!record && why) *why = error;
+    return record;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> SaveLoadManager::Encode(const PreferenceData& d) { return ::Encode(PreferenceGraph(d)); }
+std::vector<std::uint8_t> SaveLoadManager::Encode(const EconomyData& d) { return ::Encode(EconomyGraph(d)); }
+std::vector<std::uint8_t> SaveLoadManager::Encode(const PlayerData& d) { return ::Encode(PlayerGraph(d)); }
+std::vector<std::uint8_t> SaveLoadManager::Encode(const GameMetaData& d) { return ::Encode(MetaGraph(d)); }
+
+std::shared_ptr<PreferenceData> SaveLoadManager::DecodePreference(std::span<const std::uint8_t> b, std::string* why) {
+    return Decode<PreferenceData>(b, &ReadPreference, why);
+}
+std::shared_ptr<EconomyData> SaveLoadManager::DecodeEconomy(std::span<const std::uint8_t> b, std::string* why) {
+    return Decode<EconomyData>(b, &ReadEconomy, why);
+}
+std::shared_ptr<PlayerData> SaveLoadManager::DecodePlayer(std::span<const std::uint8_t> b, std::string* why) {
+    return Decode<PlayerData>(b, &ReadPlayer, why);
+}
+std::shared_ptr<GameMetaData> SaveLoadManager::DecodeMeta(std::span<const std::uint8_t> b, std::string* why) {
+    return Decode<GameMetaData>(b, &ReadMeta, why);
+}
 
 std::string SaveLoadManager::PathOf(const std::string& fileName) {
     return engine::Platform::persistentDataPath() + fileName;
 }
 
 bool SaveLoadManager::SavePreference(const PreferenceData& data) {
-    return Save(preferenceDatafileName,
-                SingleRecord("PreferenceData",
-                             {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
-                              Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
-                              Field("isVibrationOn", PrimitiveType::Boolean, Value::Bool(data.isVibrationOn))}));
+    return Save(preferenceDatafileName, PreferenceGraph(data));
 }
 
 std::shared_ptr<PreferenceData> SaveLoadManager::LoadPreferenceData() {
@@ -271,9 +336,7 @@ std::shared_ptr<EconomyData> SaveLoadManager::LoadEconomyDataData() {
 }
 
 bool SaveLoadManager::SavePlayerData(const PlayerData& data) {
-    return Save(
-        playerDatafileName,
-        SingleRecord("PlayerData", {Field("currentLevelId", PrimitiveType::Int32, Value::Int(data.currentLevelId))}));
+    return Save(playerDatafileName, PlayerGraph(data));
 }
 
 std::shared_ptr<PlayerData> SaveLoadManager::LoadPlayerDataData() {
@@ -281,9 +344,7 @@ std::shared_ptr<PlayerData> SaveLoadManager::LoadPlayerDataData() {
 }
 
 bool SaveLoadManager::SaveGameMetaData(const GameMetaData& data) {
-    return Save(gameMetaDatafileName,
-                SingleRecord("GameMetaData", {Field("freeLuckySpinTime", PrimitiveType::DateTime,
-                                                    Value::Date(data.freeLuckySpinTime.dateData))}));
+    return Save(gameMetaDatafileName, MetaGraph(data));
 }
 
 std::shared_ptr<GameMetaData> SaveLoadManager::LoadGameMetaData() {

@@ -6,14 +6,30 @@ src="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-for args in "--frames x" "--bogus" "--seconds 1 --frames 2" "--audio loud" "--screenshot a.png@soon" "--scene 99 --headless"; do
-  code=0
+# Numbers out of range and empty values too; refused starts tear down what they loaded (the sanitizer build
+# checks that nothing is touched after it is freed on the way out).
+bad_args() {
+  local code=0
+  "$bin" "$@" >"$work/out.txt" 2>"$work/err.txt" || code=$?
+  [ "$code" -eq 2 ] || { echo "'$*': exit $code, expected 2"; cat "$work/err.txt"; exit 1; }
+  grep -q "usage:" "$work/err.txt" || { echo "'$*': no usage"; cat "$work/err.txt"; exit 1; }
+}
+for args in "--frames x" "--bogus" "--seconds 1 --frames 2" "--audio loud" "--screenshot a.png@soon" "--scene 99 --headless" \
+  "--headless --frames 99999999999999999999" "--headless --scene 4294967297" "--headless --seconds 1e300" \
+  "--headless --seed 99999999999999999999" "--headless --frames 2 --platform toaster"; do
   # shellcheck disable=SC2086
-  "$bin" $args >"$work/out.txt" 2>"$work/err.txt" || code=$?
-  [ "$code" -eq 2 ] || { echo "'$args': exit $code, expected 2"; cat "$work/err.txt"; exit 1; }
-  grep -q "usage:" "$work/err.txt" || { echo "'$args': no usage"; cat "$work/err.txt"; exit 1; }
+  bad_args $args
+done
+for option in --data-dir --content --input --platform --screenshot --dump; do
+  bad_args --headless --frames 1 "$option" ""
 done
 echo "ok: bad arguments"
+
+code=0
+"$bin" --headless --frames 2 --input "$work/no-such-input.json" >"$work/out.txt" 2>"$work/err.txt" || code=$?
+[ "$code" -eq 3 ] && grep -q "no-such-input.json" "$work/err.txt" || {
+  echo "missing input script: exit $code, expected 3"; cat "$work/err.txt"; exit 1; }
+echo "ok: missing input script"
 
 code=0
 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$bin" --frames 1 >"$work/out.txt" 2>"$work/err.txt" || code=$?

@@ -34,3 +34,15 @@ print(json.load(open(sys.argv[1]))["scenes"].index("scenes/game.json"))' "$work/
 edit clear
 [ "$(cells)" -eq 0 ] || { echo "clear left $(cells) cells"; exit 1; }
 echo "ok: resize, remove, paint, obstacle, generate, clear"
+
+# A cell template without the cell component: the tool refuses to generate and leaves the file as it was.
+echo '{"name": "Plain", "components": [{"type": "SpriteRenderer"}]}' >"$work/content/templates/plain_cell.json"
+edit generate
+sed -i 's/"cellPrefab": "template:cell"/"cellPrefab": "template:plain_cell"/' "$scene"
+cp "$scene" "$work/before.json"
+code=0
+"$bin" --content "$work/content" edit "$scene" resize:12,12 generate >"$work/out.txt" 2>&1 || code=$?
+[ "$code" -eq 3 ] && grep -q 'carries no GridCellComponent' "$work/out.txt" || {
+  echo "generate with a plain cell template: exit $code, expected 3"; cat "$work/out.txt"; exit 1; }
+cmp -s "$scene" "$work/before.json" || { echo "a refused generate changed the scene file"; exit 1; }
+echo "ok: a cell template without GridCellComponent is refused"

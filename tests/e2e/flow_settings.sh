@@ -39,3 +39,34 @@ music = settings("AudioManager/Music", "AudioSource")
 assert music["volume"] == 0, "the music is stopped and muted: %r" % music
 print("ok: both switches off, saved at once, the music silent")
 PY
+
+# Every operation of the popup is bound to a control of the scene; main menu and skip each close the popup
+# and leave the level playing on.
+for button in MainMenuButton SkipButton; do
+  cat >input.json <<JSON
+[{"t": 5.0, "type": "down", "at": "SettingsButton"}, {"t": 5.1, "type": "up"},
+ {"t": 6.0, "type": "down", "at": "$button"}, {"t": 6.1, "type": "up"}]
+JSON
+  "$bin" --headless --seconds 7.5 --data-dir data --input input.json --dump "$button.json" >out.txt 2>err.txt || {
+    echo "territory failed: $?"; cat err.txt; exit 1; }
+  grep -q ', 0 faults$' err.txt || { echo "faults in the run:"; cat err.txt; exit 1; }
+  BUTTON="$button" PYTHONPATH="$2/tests/e2e" python3 - <<'PY'
+import os
+from dump_query import Dump
+dump = Dump(os.environ["BUTTON"] + ".json")
+button = os.environ["BUTTON"]
+assert dump.settings("Popups/SettingsPopup", "CanvasGroup")["alpha"] == 0, button + " closes the popup"
+assert [s["name"] for s in dump.data["scenes"]][0] == "game", "no scene change: %r" % [s["name"] for s in dump.data["scenes"]]
+bound = set()
+for path, o in dump.objects():
+    for c in o.get("components", []):
+        if c["type"] == "Button":
+            for call in c["settings"].get("onClick", []):
+                if call["target"].endswith("#SettingsPopup"):
+                    bound.add(call["method"])
+every = {"SoundButtonPressed", "MusicButtonPressed", "HepticButtonPressed", "CloseButtonPressed", "DisableView",
+         "OnResumeClicked", "OnMainMenuClicked", "OnSkipClicked", "OnRestartClicked", "OnSettingsButtonClicked"}
+assert bound == every, "not bound: %r" % sorted(every - bound)
+print("ok: %s clicks and closes, the level goes on; every operation is bound" % button)
+PY
+done

@@ -225,6 +225,9 @@ TEST_F(ContentFixture, ReadsEveryFieldKindAndResolvesForwardReferencesBeforeAwak
 TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
     Write("data/neg.json", R"({"type": "CtData", "settings": {"cost": -1}})");
     Write("templates/broken.json", R"({"name": "Broken", "components": [{"type": "CtMover", "settings": {"count": "x"}}]})");
+    Write("data/huge.json", R"({"type": "CtData", "settings": {"title": "t", "cost": 1e400}})");
+    Write("templates/huge.json", R"({"name": "Huge", "children": [{"name": "Inner", "components": [
+                                       {"type": "CtLabel"}, {"type": "CtMover", "settings": {"dir": [1, -1e400]}}]}]})");
     struct Case {
         const char* name;
         const char* objects;  // the scene's object list
@@ -282,6 +285,14 @@ TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
         {"parent loop", R"([{"name": "A", "id": "a", "parent": "b"}, {"name": "B", "id": "b", "parent": "a"}])",
          {"field \"parent\"", "parent loop"}},
         {"unknown object key", R"([{"name": "A", "colour": 1}])", {"object \"A\"", "field \"colour\"", "unknown key"}},
+        {"number beyond a double", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speed": 1e400}}]}])",
+         {"object \"A\"", "component CtMover", "field \"speed\"", "out-of-range number 1e400"}},
+        {"number beyond a double in a transform", R"([{"name": "A", "children": [{"name": "B", "transform": {"scale": [1, 2e999]}}]}])",
+         {"object \"A/B\"", "field \"transform.scale[1]\"", "out-of-range number 2e999"}},
+        {"number beyond a double in a template", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:huge"}}]}])",
+         {"templates/huge.json", "object \"Huge/Inner\"", "component CtMover", "field \"dir[1]\"", "out-of-range number -1e400"}},
+        {"number beyond a double in a data asset", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/huge"}}]}])",
+         {"data/huge.json", "field \"cost\"", "out-of-range number 1e400"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,8 +306,7 @@ TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
             message = e.what();
         }
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        if (std::string(c.name) != "bad template names its own file" &&
-            std::string(c.name) != "data asset that fails its own check") {
+        if (!c.expected.front().ends_with(".json")) {  // else the fault lies in the file named first
             EXPECT_NE(message.find("scenes/bad.json"), std::string::npos) << message;
         }
         for (const std::string& part : c.expected) EXPECT_NE(message.find(part), std::string::npos) << message;
@@ -314,6 +324,29 @@ TEST_F(ContentFixture, InvalidJsonNamesTheFileAndPosition) {
         const std::string m = e.what();
         EXPECT_NE(m.find("scenes/bad.json: not valid JSON"), std::string::npos) << m;
         EXPECT_NE(m.find("line 1"), std::string::npos) << m;
+    }
+}
+
+TEST_F(ContentFixture, NestingBeyondTheLimitIsRefusedWhenTheFileIsRead) {
+    auto nested = [](int levels) {
+        std::string text = R"({"objects": [)";
+        for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+        for (int i = 0; i < levels; ++i) text += "]}";
+        return text + "]}";
+    };
+    Write("scenes/deep.json", nested(200));
+    EXPECT_EQ(Load("scenes/deep.json").size(), 1u) << "a couple of hundred levels are plenty, and allowed";
+    Application::ResetAll();
+    for (int levels : {300, 20000}) {
+        SCOPED_TRACE(levels);
+        Write("scenes/deep.json", nested(levels));
+        try {
+            Load("scenes/deep.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const ContentError& e) {
+            EXPECT_STREQ(e.what(), "scenes/deep.json: nested too deeply (more than 512 lists and objects inside each other)");
+        }
+        EXPECT_TRUE(SceneManager::GetActiveScene().GetRootGameObjects().empty());
     }
 }
 

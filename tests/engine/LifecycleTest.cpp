@@ -91,7 +91,7 @@ TEST(Lifecycle, RefAfterDestroyAndDestroyImmediate) {
     driver.Step();
     EXPECT_FALSE(ra);
     EXPECT_FALSE(pa);
-    EXPECT_THROW(pa->tag, MissingReference);
+    EXPECT_THROW((void)pa->tag, MissingReference);
 
     auto& b = CreateGameObject("b");
     Ref<GameObject> rb(b);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <SDL_image.h>
 #include <unistd.h>
 
@@ -252,6 +254,25 @@ TEST(Sprite, LoadsPngWithSidecarAndRefusesBadFiles) {
     { std::FILE* fp = std::fopen(bad.c_str(), "wb"); std::fputs("not a png", fp); std::fclose(fp); }
     EXPECT_FALSE(Sprite::Load(bad, &error));
     std::remove(bad.c_str());
+
+    // A sidecar's numbers must fit a float: 1e308 would become infinity.
+    const auto tmp = std::filesystem::temp_directory_path() / ("render_test_side_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(tmp);
+    std::filesystem::copy_file(dir + "cell.png", tmp / "cell.png", std::filesystem::copy_options::overwrite_existing);
+    const std::pair<const char*, const char*> sidecars[] = {
+        {R"({"pixelsPerUnit": 1e308})", "field \"pixelsPerUnit\": out-of-range value"},
+        {R"({"pixelsPerUnit": 1e400})", "beyond the range of a double"},
+        {R"({"pivot": [0.5, -1e39]})", "field \"pivot[1]\": out-of-range value"},
+        {R"({"border": [1, 2]})", "field \"border\": expected a list of 4"},
+    };
+    for (const auto& [text, expected] : sidecars) {
+        SCOPED_TRACE(text);
+        std::ofstream(tmp / "cell.json") << text;
+        error.clear();
+        EXPECT_FALSE(Sprite::Load((tmp / "cell.png").string(), &error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+    std::filesystem::remove_all(tmp);
 }
 
 TEST(ParticleSystem, BurstLivesForItsLifetimeAndPlayingEndsAfterDuration) {

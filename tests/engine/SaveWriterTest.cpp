@@ -72,4 +72,32 @@ TEST(SaveWriter, AFailedWriteIsLoggedOnceAtTheFrameEndAndKeepsTheOldFile) {
     engine::Application::ResetAll();
 }
 
+// A full disk fails every save: said once, again when the reason changes, and when a save lands at last.
+TEST(SaveWriter, AWriteThatKeepsFailingIsLoggedOnceUntilItsReasonChanges) {
+    Folder f;
+    Lines log;
+    const std::string path = (f.dir / "d.dat").string();
+    fs::create_directory(path + ".tmp");  // cannot create the temporary file
+    for (int i = 0; i < 5; ++i) {
+        SaveWriter::Submit(path, Bytes("x"));
+        EXPECT_FALSE(SaveWriter::Flush());
+    }
+    fs::remove(path + ".tmp");
+    fs::create_directories(path + "/inside");  // now the rename fails, for another reason
+    for (int i = 0; i < 3; ++i) {
+        SaveWriter::Submit(path, Bytes("y"));
+        EXPECT_FALSE(SaveWriter::Flush());
+    }
+    fs::remove_all(path);
+    SaveWriter::Submit(path, Bytes("z"));
+    EXPECT_TRUE(SaveWriter::Flush());
+    SaveWriter::Submit(path, Bytes("z2"));
+    EXPECT_TRUE(SaveWriter::Flush());
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_NE(log.lines[0].find("cannot create"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[1].find("cannot replace"), std::string::npos) << log.lines[1];
+    EXPECT_EQ(log.lines[2], "save: " + path + " is written again");
+    EXPECT_EQ(f.Text("d.dat"), "z2");
+}
+
 }  // namespace

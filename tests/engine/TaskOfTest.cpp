@@ -42,3 +42,30 @@ TEST(TaskOf, ResultsAndFaultsTravelThroughAwaits) {
     EXPECT_TRUE(later.IsFaulted());
     EXPECT_EQ(Twice(TaskOf<int>::FromResult(4)).Result(), 8);
 }
+
+namespace {
+struct Alive {
+    int* count;
+    explicit Alive(int* c) : count(c) { ++*count; }
+    ~Alive() { --*count; }
+};
+engine::Task Waits(int* alive) {
+    Alive a(alive);
+    co_await engine::Delay{60'000};
+}
+engine::Task WaitsForIt(int* alive) {
+    Alive a(alive);
+    co_await Waits(alive);
+}
+}  // namespace
+
+// A reset tears down a task that waits and the task waiting for it: nothing of either stays in memory.
+TEST(Task, ResetEndsEveryTaskOfAWaitingChain) {
+    engine::FrameDriver driver;
+    int alive = 0;
+    WaitsForIt(&alive);
+    driver.Step();
+    EXPECT_EQ(alive, 2);
+    engine::Task::Reset();
+    EXPECT_EQ(alive, 0);
+}

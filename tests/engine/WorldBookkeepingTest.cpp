@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
@@ -68,6 +69,34 @@ TEST(WorldBookkeeping, DestroyingAScatteredSubtreeKeepsTheSceneOrderAndFreesChil
     DestroyImmediate(*SceneManager::GetActiveScene().FindObject("a"));
     driver.Step();
     EXPECT_EQ(SceneNames(), (std::vector<std::string>{"b", "c"}));
+}
+
+// Objects taken out one by one leave places the scene's list closes later; whoever reads the list, finds an
+// object or moves one to the persistent scene in between sees exactly the living ones, in creation order.
+TEST(WorldBookkeeping, SceneListStaysInOrderWhileObjectsLeaveOneByOne) {
+    FrameDriver driver;
+    auto& parent = Make("parent");
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 40; ++i) made.push_back(&Make("o" + std::to_string(i), i % 3 ? nullptr : &parent.transform()));
+    std::vector<std::string> expected{"parent"};
+    for (int i = 0; i < 40; ++i)
+        if (i % 3 == 0 || i % 4) expected.push_back("o" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 == 0 || i % 4) continue;
+        DestroyImmediate(*made[static_cast<std::size_t>(i)]);
+        if (i == 8) {  // with holes pending
+            EXPECT_EQ(SceneManager::GetActiveScene().FindObject("o10"), made[10]);
+            DontDestroyOnLoad(*made[10]);
+        }
+    }
+    std::erase(expected, "o10");
+    EXPECT_EQ(SceneNames(), expected);
+    DestroyImmediate(parent);
+    std::erase_if(expected, [](const std::string& n) { return n == "parent" || std::stoi(n.substr(1)) % 3 == 0; });
+    EXPECT_EQ(SceneNames(), expected);
+    EXPECT_EQ(SceneManager::GetActiveScene().GetRootGameObjects().size(), expected.size());
+    Application::ResetAll();
+    EXPECT_TRUE(SceneNames().empty());
 }
 
 // The list of awoken components keeps holes where components died and closes them now and then; counts and

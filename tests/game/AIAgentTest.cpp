@@ -76,6 +76,7 @@ TEST(AIAgentDeployTime, UniformBetweenBothBoundsIncluded) {
         high += t >= 4 ? 1 : 0;
     }
     EXPECT_NEAR(low, 2000, 150);
+    EXPECT_NEAR(high, 2000, 150);
     ai.minDeployTime = ai.maxDeployTime = 5;
     EXPECT_EQ(ai.GetDeployTime(), 5);
 }

@@ -253,7 +253,8 @@ TEST(CellEditing, SetOwnerAndPlaceObstacle) {
     EXPECT_FALSE(blocked.Unusable());
 }
 
-TEST(CellBuilding, ACellTurnedNeutralDuringTheSnapStillReceivesTheBuilding) {
+// The cell on its own, with no placement and no snap (BuildingSnap in PlacementTest runs the snap).
+TEST(CellBuilding, ACellTurnedNeutralStillTakesABuildingAndThenNeverChanges) {
     BoardFixture board;
     Kingdom& player = board.AddKingdom("Blue", kBlue, true);
     Kingdom& red = board.AddKingdom("Red", kRed);

@@ -171,6 +171,15 @@ TEST(CastleVisits, ABoughtOrDeployedCastleStaysActiveAfterItsFirstFrame) {
     Ref<Building> inLevel = f.Put(Kind::CastleOff, *f.blue);
     f.Step(3);
     EXPECT_FALSE(inLevel->IsActive()) << "one put into the level with isCastle off stays inactive";
+
+    // isDebug activates a building on its first frame; a castle's own set-up then has the last word.
+    Ref<engine::GameObject> debug =
+        engine::Instantiate(engine::Assets::LoadTemplate("castle_off"), Vector3{4.5f, 4.5f, 0}, 0);
+    Ref<Building> debugCastle = debug->GetComponent<Building>();
+    debugCastle->owner = *f.blue;
+    debugCastle->isDebug = true;
+    f.Step(3);
+    EXPECT_FALSE(debugCastle->IsActive()) << "isCastle off and isDebug on: inactive after the first frame";
 }
 
 TEST(HouseTroops, SentOntoTheTwoNearestOwnCellsOrLeftAtTheDoor) {

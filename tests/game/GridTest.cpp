@@ -157,6 +157,25 @@ TEST(GridDecisions, ZeroCellSizeIsRefused) {
     EXPECT_FALSE(f.grid->TryWorldToGrid({0.5f, 0.5f, 0}, p));
 }
 
+// A cell template without GridCellComponent is refused before anything is cleared: the board keeps every cell
+// in its list and in the scene, and nothing of the template is left behind.
+TEST(GridDecisions, CellTemplateWithoutTheCellComponentLeavesTheBoardAsItIs) {
+    GridFixture f;
+    f.grid->GenerateGrid();
+    const auto before = f.grid->GridCells();
+    ASSERT_EQ(before.size(), 100u);
+    f.grid->cellPrefab = MakeTemplate("plain", R"({"name": "Plain", "components": [{"type": "SpriteRenderer"}]})");
+    EXPECT_FALSE(f.grid->CellPrefabUsable());
+    f.grid->gridSize = {12, 12};
+    f.grid->GenerateGrid();
+    EXPECT_EQ(f.grid->GridCells(), before);
+    EXPECT_EQ(f.LiveCells(), 100);
+    EXPECT_EQ(f.Cell(9, 9), before.back());
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().FindObject("Plain"), nullptr);
+    f.grid->cellPrefab = CellTemplate();
+    EXPECT_TRUE(f.grid->CellPrefabUsable());
+}
+
 TEST(GridDecisions, RemoveAndClearLeaveKingdomsAndObstaclesClean) {
     GridFixture f;
     Kingdom& blue = f.AddKingdom("Blue", kBlue, true);

@@ -352,3 +352,39 @@ TEST(SaveFiles, SaveThatCannotFinishLeavesThePreviousFile) {
     EXPECT_TRUE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 9}})));
     EXPECT_EQ(CoinsOf(*SaveLoadManager::LoadEconomyDataData()), 9);
 }
+
+// A file that is there but cannot be read is not damaged: nothing is known of it, so it stays where it is, is
+// said once, and no save of the run replaces it, while the game plays on defaults for that record.
+TEST(SaveFiles, FileThatCannotBeReadStaysAndIsNotSavedOver) {
+    TempDataDir data;
+    QuietLog quiet;
+    const auto file = SaveLoadManager::economyDatafileName;
+    std::filesystem::create_directory(data.PathOf(file));  // opens, but reading it fails (an I/O error)
+    EXPECT_EQ(SaveLoadManager::LoadEconomyDataData(), nullptr);
+    EXPECT_EQ(SaveLoadManager::LoadEconomyDataData(), nullptr);
+    EXPECT_EQ(quiet.lines, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(data.PathOf(file)));
+    EXPECT_FALSE(data.Exists(std::string(file) + ".bad"));
+    // Readable again later in the run (the permission came back): still not saved over until the next run.
+    std::filesystem::remove(data.PathOf(file));
+    data.Write(file, golden::Economy({{0, 4242}}));
+    EXPECT_TRUE(SaveLoadManager::SaveEconomyData(EconomyData(EconomyMap{{ECONOMY_TYPE::COIN, 0}})));
+    EXPECT_EQ(data.Read(file), golden::Economy({{0, 4242}}));
+    // The other records are saved as ever.
+    EXPECT_TRUE(SaveLoadManager::SavePlayerData(PlayerData(3)));
+    EXPECT_TRUE(data.Exists(SaveLoadManager::playerDatafileName));
+}
+
+TEST(SaveFiles, EveryDamagedFileIsKeptAsideAndLeftoversOfInterruptedSavesGo) {
+    TempDataDir data;
+    QuietLog quiet;
+    const std::string file = SaveLoadManager::playerDatafileName;
+    data.Write(file + ".tmp", {1, 2, 3});  // an earlier run stopped in the middle of a save
+    for (std::uint8_t b : {7, 8, 9}) {
+        data.Write(file, {b});
+        EXPECT_EQ(SaveLoadManager::LoadPlayerDataData(), nullptr);
+    }
+    EXPECT_EQ(data.Files(), (std::vector<std::string>{"playerData.dat.bad", "playerData.dat.bad.2", "playerData.dat.bad.3"}));
+    EXPECT_EQ(data.Read(file + ".bad"), Bytes8{7});
+    EXPECT_EQ(data.Read(file + ".bad.3"), Bytes8{9});
+}

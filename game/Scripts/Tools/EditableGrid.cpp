@@ -6,6 +6,7 @@
 
 #include "engine/content/Reflect.h"
 #include "engine/content/Registry.h"
+#include "engine/content/TemplateAsset.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,6 +27,20 @@ std::string CellName(int x, int y) { return "Cell_" + std::to_string(x) + "_" + 
 
 bool EditableGrid::CellSizeUsable() const { return cellSize.x > 0 && cellSize.y > 0; }
 
+bool EditableGrid::CellPrefabUsable() const {
+    const engine::TemplateAsset* asset = cellPrefab.asset();
+    if (!asset) return false;
+    const auto components = asset->root.find("components");
+    if (components == asset->root.end() || !components->is_array()) return false;
+    for (const auto& c : *components) {
+        const auto type = c.find("type");
+        if (type == c.end() || !type->is_string()) continue;
+        const auto* entry = engine::Registry::Instance().FindComponent(type->get<std::string>());
+        if (entry && entry->type == std::type_index(typeid(GridCellComponent))) return true;
+    }
+    return false;
+}
+
 void EditableGrid::RebuildLookup() {
     cells.clear();
     for (const auto& cell : gridCells)
@@ -36,6 +51,13 @@ void EditableGrid::GenerateGrid() {
     if (!cellPrefab) return;
     if (!CellSizeUsable()) {
         engine::Log::Error("EditableGrid on '" + name() + "': cellSize must be positive, the board is left as it is");
+        return;
+    }
+    // Checked before anything is cleared: a board half regenerated would lose cells from its list that stay in
+    // the scene.
+    if (!CellPrefabUsable()) {
+        engine::Log::Error("EditableGrid on '" + name() + "': cellPrefab '" + cellPrefab.name() +
+                           "' carries no GridCellComponent, the board is left as it is");
         return;
     }
     // A later cell at a position replaces an earlier one; the displaced cell would otherwise stay in the scene
@@ -65,12 +87,6 @@ void EditableGrid::GenerateGrid() {
             }
             Ref<engine::GameObject> go = engine::Instantiate(cellPrefab, cellsParent.Get());
             Ref<GridCellComponent> cell = go->GetComponent<GridCellComponent>();
-            if (!cell) {
-                engine::DestroyImmediate(*go);
-                engine::Log::Error("EditableGrid on '" + name() + "': cellPrefab '" + cellPrefab.name() +
-                                   "' carries no GridCellComponent");
-                return;
-            }
             go->name = CellName(x, y);
             go->transform().SetPosition(transform().TransformPoint(GridToLocalCenter(p)));
             go->transform().localScale = {cellSize.x * (1 - spacing), cellSize.y * (1 - spacing), 1};

@@ -20,6 +20,8 @@ struct GridPositionLess {
 class EditableGrid : public engine::Component {
 public:
     void GenerateGrid();
+    // Whether copies of cellPrefab carry a GridCellComponent on their root, read from the template itself.
+    bool CellPrefabUsable() const;
     void ClearGrid();
     void RemoveCell(engine::Ref<GridCellComponent> cell);
     engine::Vector3 GridToLocalCenter(engine::Vector2Int p) const;

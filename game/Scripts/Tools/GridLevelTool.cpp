@@ -70,6 +70,10 @@ bool Generate(engine::Scene& scene, const Args& args, std::string* error) {
             *error = "EditableGrid has no cellPrefab";
             return false;
         }
+        if (!grid.CellPrefabUsable()) {
+            *error = "EditableGrid cellPrefab \"" + grid.cellPrefab.name() + "\" carries no GridCellComponent";
+            return false;
+        }
         grid.GenerateGrid();
         return true;
     });

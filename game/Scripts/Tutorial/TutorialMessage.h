@@ -65,5 +65,5 @@ private:
     engine::Vector3 elderendPosition{0, 0, 0};
     engine::Vector3 initialScale{0, 1, 1};
     engine::Vector3 endScale{1, 1, 1};
-    engine::WaitForSeconds waitime{0.2f};
+    [[maybe_unused]] engine::WaitForSeconds waitime{0.2f};
 };

@@ -7,5 +7,5 @@ public:
     void Update() override {}
 
 private:
-    int count = 0;
+    [[maybe_unused]] int count = 0;
 };

@@ -12,9 +12,11 @@ using engine::Ref;
 ENGINE_REGISTER_COMPONENT(Castle);
 
 void Castle::Start() {
+    // A castle bought or deployed (isCastle off) was made active by its placement, before this first frame, and
+    // stays so; otherwise isCastle decides, whatever the building's own set-up (isDebug) did.
+    const bool placed = isActive;
     Building::Start();
-    // A castle bought or deployed (isCastle off) was made active by its placement, before this first frame.
-    if (isCastle) isActive = true;
+    isActive = isCastle || placed;
 }
 
 void Castle::OnTriggerEnter2D(engine::Collider2D& collision) {
