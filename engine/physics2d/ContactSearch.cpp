@@ -15,7 +15,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         const Bounds2D& b = proxies[s].box;
         if (!Finite(b)) continue;
         const Proxy& p = proxies[s];
-        movingBoxes.push_back({b, p.shape, s, p.body, p.trigger, p.serial, p.id});
+        movingBoxes.push_back({b, p.shape, s, p.body, p.trigger, p.serial});
         extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
     }
     const int n = int(movingBoxes.size());
@@ -175,7 +175,8 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             contacts[std::size_t(known)].seen = findCount;
         else
-            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot);
+            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
+                  keeper.slot);
     };
     for (int ms : movings) {
         Proxy& m = proxies[ms];

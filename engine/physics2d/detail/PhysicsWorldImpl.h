@@ -6,6 +6,7 @@
 //  TriggerCalls.cpp    the step itself and the enter / stay / exit calls, safe against what the calls do
 //  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -51,9 +52,9 @@ struct PhysicsWorld::Impl {
         bool moving = false;
         bool trigger = false;
         Kind kind = Kind::Other;
+        std::uint32_t serial = 0;
         // Cold.
         std::uint32_t stamp = 0;
-        std::uint32_t serial = 0;
         std::uint64_t id = 0;
         GameObject* go = nullptr;
         // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
@@ -80,6 +81,7 @@ struct PhysicsWorld::Impl {
         int item = -1;                     // its entry in `items` while binned there
         Vector2 binnedAt{};                // the box's centre when binned there
     };
+    static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
         Rigidbody2D* rb = nullptr;
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
@@ -273,7 +275,6 @@ struct PhysicsWorld::Impl {
         int body;
         bool trigger;
         std::uint32_t serial;
-        std::uint64_t id;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
