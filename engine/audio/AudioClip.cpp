@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/audio/AudioDevice.h"
+#include "engine/audio/detail/AudioDevice.h"
 #include "engine/content/Assets.h"
 
 namespace engine {

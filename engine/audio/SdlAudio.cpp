@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioDevice.h"
-#include "engine/core/Log.h"
+#include "engine/audio/detail/AudioDevice.h"
+#include "engine/base/Log.h"
 
 namespace engine::detail {
 

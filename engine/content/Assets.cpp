@@ -4,10 +4,11 @@
 #include <set>
 
 #include "engine/content/ContentError.h"
-#include "engine/content/ContentInternal.h"
-#include "engine/content/DataAsset.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/ContentInternal.h"
+#include "engine/core/DataAsset.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/World.h"
 
 namespace engine {

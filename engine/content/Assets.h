@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 namespace engine {
 

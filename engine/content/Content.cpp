@@ -7,11 +7,11 @@
 
 #include "engine/content/Assets.h"
 #include "engine/content/ContentError.h"
-#include "engine/content/ContentInternal.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/World.h"
 
 namespace engine {

@@ -2,7 +2,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Ref.h"
 
 namespace engine {

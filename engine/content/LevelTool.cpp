@@ -5,7 +5,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
-#include "engine/content/ContentInternal.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"

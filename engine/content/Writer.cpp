@@ -10,15 +10,15 @@
 
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
-#include "engine/content/ContentInternal.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/content/ControlEvent.h"
-#include "engine/content/DataAsset.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/DataAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 
 namespace engine::content_detail {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
-#include "engine/core/World.h"
+#include "engine/base/Time.h"
+#include "engine/core/detail/Bookkeeping.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"
@@ -50,15 +50,6 @@ EngineSystem::~EngineSystem() {
     systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
 }
 
-void Time::Reset() {
-    time_ = unscaledTime_ = realtime_ = 0;
-    delta_ = unscaledDelta_ = 0;
-    fixedDelta_ = 0.02f;
-    timeScale_ = 1;
-    frameCount_ = 0;
-    inFixed_ = false;
-}
-
 void Application::Step(float dt) {
     // 1. time
     const float capped = std::clamp(dt, 0.f, Time::kMaxDeltaTime);
@@ -73,29 +64,29 @@ void Application::Step(float dt) {
     // 3. scene activation
     SceneManager::ProcessPendingActivation();
     // 4. Start
-    World::RunStarts();
+    Bookkeeping::RunStarts();
     // 5. fixed steps
     accumulator += Time::delta_;
     const double fixed = Time::fixedDelta_;
     while (accumulator + 1e-9 >= fixed) {
         accumulator -= fixed;
         Time::inFixed_ = true;
-        World::RunFixedUpdates();
+        Bookkeeping::RunFixedUpdates();
         for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::fixedDelta_);
         Time::inFixed_ = false;
     }
     // 6. Update, routines, delayed calls, tweens
-    World::RunUpdates();
+    Bookkeeping::RunUpdates();
     Routines::ResumeUpdatePhase();
     Invoker::RunDue();
     for (EngineSystem* s : SystemsSnapshot()) s->AfterUpdate();
     // 7. LateUpdate, render, end of frame, task continuations
-    World::RunLateUpdates();
+    Bookkeeping::RunLateUpdates();
     for (EngineSystem* s : SystemsSnapshot()) s->Render();
     Routines::ResumeEndOfFrame();
     Task::RunContinuations();
     // 8. destruction
-    World::RunDeferredDestruction();
+    Bookkeeping::RunDeferredDestruction();
     for (EngineSystem* s : SystemsSnapshot()) s->EndFrame();
 }
 
@@ -104,7 +95,7 @@ void Application::ResetAll() {
     Invoker::Reset();
     Task::Reset();
     SceneManager::Reset();
-    World::Reset();
+    Bookkeeping::Reset();
     for (EngineSystem* s : SystemsSnapshot()) s->Reset();
     Time::Reset();
     ResetFaultCount();

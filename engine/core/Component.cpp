@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
 
@@ -18,7 +18,7 @@ bool Component::CompareTag(std::string_view tag) const { return gameObject_->Com
 void Component::SetEnabled(bool value) {
     if (enabled_ == value || !IsAlive()) return;
     enabled_ = value;
-    World::EnabledChanged(*this, value);
+    Bookkeeping::EnabledChanged(*this, value);
 }
 
 
@@ -27,6 +27,14 @@ std::string Component::TypeName() const {
     const auto pos = n.rfind("::");
     return pos == std::string::npos ? n : n.substr(pos + 2);
 }
+
+const std::string& Component::name() const { return gameObject_->name; }
+Ref<Component> Component::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
+    return gameObject_->GetComponentInChildren(type, includeInactive);
+}
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+
+std::string Component::FaultName() const { return TypeName() + " on '" + name() + "'"; }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
     if (!IsAlive() || !gameObject_->activeInHierarchy()) {

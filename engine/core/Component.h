@@ -2,9 +2,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <memory>
 #include <string_view>
+#include <vector>
 
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Stamp.h"
 
@@ -27,7 +30,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return *transform_; }
     const std::string& name() const;
 
     bool enabled() const { return enabled_; }
@@ -37,6 +40,7 @@ public:
     bool HasAwoken() const { return awoken_; }
     bool IsBeingDestroyed() const { return destroying_; }  // from the start of its OnDisable/OnDestroy teardown
 
+    // The same look-ups as its object's (GameObject::GetComponent...).
     template <class T>
     Ref<T> GetComponent() const;
     template <class T>
@@ -70,6 +74,7 @@ public:
     // play refuses the file with this text (empty when all is well).
     virtual std::string ContentProblem() const { return {}; }
     virtual std::string TypeName() const;
+    std::string FaultName() const override;
 
     // Routines owned by this component: they stop when its object is deactivated or destroyed.
     RoutineHandle StartCoroutine(Routine routine);
@@ -97,8 +102,10 @@ private:
     friend class ChangeStamps;
     friend class GameObject;
     friend class World;
+    friend class Bookkeeping;
     friend struct ComponentAccess;
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -118,27 +125,52 @@ inline void detail::Stamp(Component* owner) {
     if (owner) owner->MarkChanged();
 }
 
-}  // namespace engine
+using ComponentList = std::vector<std::unique_ptr<Component>>;
 
-#include "engine/core/GameObject.h"
+namespace component_detail {
+// The object's components, for the look-ups below (out of line: the object model sits above this header).
+const ComponentList& ComponentsOf(const GameObject& go);
+using Match = bool (*)(Component&);
+// The first live component that `match` accepts: on the object and then its children, depth first in sibling
+// order, skipping inactive objects unless asked; or on the object and then up its parents.
+Component* FirstInChildren(const GameObject& go, bool includeInactive, Match match);
+Component* FirstInParents(const GameObject& go, Match match);
+// Every live component that `match` accepts, in the order FirstInChildren visits them.
+void AllInChildren(const GameObject& go, bool includeInactive, Match match, std::vector<Component*>& out);
 
-namespace engine {
-inline Transform& Component::transform() const { return gameObject_->transform(); }
-inline const std::string& Component::name() const { return gameObject_->name; }
-inline bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+template <class T>
+bool Is(Component& c) {
+    return FastCast<T>(&c) != nullptr;
+}
+template <class T>
+Ref<T> RefTo(Component* c) {
+    if (!c) return {};
+    return Ref<T>(FastCast<T>(c), c->life());
+}
+}  // namespace component_detail
+
+// The first live component of type T (or derived from it) in a component list.
+template <class T>
+Ref<T> FirstOfType(const ComponentList& list) {
+    for (const auto& c : list) {
+        if (!c->IsAlive()) continue;
+        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t, c->life());
+    }
+    return {};
+}
+
 template <class T>
 Ref<T> Component::GetComponent() const {
-    return gameObject_->GetComponent<T>();
+    return FirstOfType<T>(component_detail::ComponentsOf(*gameObject_));
 }
 template <class T>
 Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
-    return gameObject_->GetComponentInChildren<T>(includeInactive);
-}
-inline Ref<Component> Component::GetComponentInChildren(const ComponentType& type, bool includeInactive) const {
-    return gameObject_->GetComponentInChildren(type, includeInactive);
+    return component_detail::RefTo<T>(
+        component_detail::FirstInChildren(*gameObject_, includeInactive, &component_detail::Is<T>));
 }
 template <class T>
 Ref<T> Component::GetComponentInParent() const {
-    return gameObject_->GetComponentInParent<T>();
+    return component_detail::RefTo<T>(component_detail::FirstInParents(*gameObject_, &component_detail::Is<T>));
 }
+
 }  // namespace engine

@@ -6,13 +6,14 @@
 #include "engine/core/ComponentType.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 
 namespace engine {
 
 GameObject::GameObject(std::string n) : name(std::move(n)) {
     auto t = std::make_unique<Transform>();
     t->gameObject_ = this;
+    t->transform_ = t.get();
     t->callbacks_ = 0;  // it overrides no entry point (and, part of its object, never awakes on its own)
     transform_ = t.get();
     components_.push_back(std::move(t));
@@ -21,13 +22,49 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
 
 GameObject::~GameObject() = default;
 
+namespace component_detail {
+const ComponentList& ComponentsOf(const GameObject& go) { return go.components(); }
+
+namespace {
+Component* FirstOn(const GameObject& go, Match match) {
+    for (const auto& c : go.components())
+        if (c->IsAlive() && match(*c)) return c.get();
+    return nullptr;
+}
+}  // namespace
+
+Component* FirstInChildren(const GameObject& go, bool includeInactive, Match match) {
+    if (!includeInactive && !go.activeInHierarchy()) return nullptr;
+    if (Component* c = FirstOn(go, match)) return c;
+    const Transform& t = go.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i)
+        if (Component* c = FirstInChildren(t.GetChild(i).gameObject(), includeInactive, match)) return c;
+    return nullptr;
+}
+
+Component* FirstInParents(const GameObject& go, Match match) {
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (Component* c = FirstOn(t->gameObject(), match)) return c;
+    return nullptr;
+}
+
+void AllInChildren(const GameObject& go, bool includeInactive, Match match, std::vector<Component*>& out) {
+    if (!includeInactive && !go.activeInHierarchy()) return;
+    for (const auto& c : go.components())
+        if (c->IsAlive() && match(*c)) out.push_back(c.get());
+    const Transform& t = go.transform();
+    for (std::size_t i = 0; i < t.childCount(); ++i) AllInChildren(t.GetChild(i).gameObject(), includeInactive, match, out);
+}
+}  // namespace component_detail
+
 Component& GameObject::Attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.gameObject_ = this;
+    ref.transform_ = transform_;
     components_.push_back(std::move(c));
     ComponentsChanged();
     transform_->MarkTreeChanged();
-    World::ComponentAttached(ref);
+    Bookkeeping::ComponentAttached(ref);
     return ref;
 }
 
@@ -43,7 +80,7 @@ void GameObject::RefreshActiveInHierarchy(bool notify) {
     const bool now = activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (notify) World::ActivationChanged(*this, now);
+    if (notify) Bookkeeping::ActivationChanged(*this, now);
     // Copy: callbacks may re-parent children (on the stack for the usual handful).
     const std::vector<Transform*>& children = transform_->children();
     constexpr std::size_t kInline = 8;
@@ -87,16 +124,16 @@ GameObject& CreateGameObject(std::string name, Transform* parent) {
     return ref;
 }
 
-void Destroy(GameObject& go, float delaySeconds) { World::QueueDestroy(go, delaySeconds); }
+void Destroy(GameObject& go, float delaySeconds) { Bookkeeping::QueueDestroy(go, delaySeconds); }
 void Destroy(Component& c) {
     if (auto* t = dynamic_cast<Transform*>(&c)) {
-        World::QueueDestroy(t->gameObject(), 0);
+        Bookkeeping::QueueDestroy(t->gameObject(), 0);
         return;
     }
-    World::QueueDestroy(c);
+    Bookkeeping::QueueDestroy(c);
 }
-void DestroyImmediate(GameObject& go) { World::DestroyNow(go); }
-void DestroyImmediate(Component& c) { World::DestroyNow(c); }
+void DestroyImmediate(GameObject& go) { Bookkeeping::DestroyNow(go); }
+void DestroyImmediate(Component& c) { Bookkeeping::DestroyNow(c); }
 
 void DontDestroyOnLoad(GameObject& go) {
     GameObject& root = go.transform().root().gameObject();

@@ -5,13 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/ComponentCast.h"
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
+#include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
 
-class Component;
 class ComponentType;
 class Transform;
 class Scene;
@@ -35,24 +34,53 @@ public:
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
     template <class T, class... Args>
-    T& AddComponent(Args&&... args);
-    Component& AddComponentRaw(std::unique_ptr<Component> c);
+    T& AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    Component& AddComponentRaw(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
 
+    // Live components of type T (or derived from it), in the order they were added.
     template <class T>
-    Ref<T> GetComponent() const;
+    Ref<T> GetComponent() const {
+        return FirstOfType<T>(components_);
+    }
     template <class T>
-    std::vector<Ref<T>> GetComponents() const;
+    std::vector<Ref<T>> GetComponents() const {
+        std::vector<Ref<T>> out;
+        for (const auto& c : components_) {
+            if (!c->IsAlive()) continue;
+            if (auto* t = FastCast<T>(c.get())) out.emplace_back(t, c->life());
+        }
+        return out;
+    }
+    // This object's first, then its children's depth first; none on an inactive object unless asked.
     template <class T>
-    Ref<T> GetComponentInChildren(bool includeInactive = false) const;
+    Ref<T> GetComponentInChildren(bool includeInactive = false) const {
+        return component_detail::RefTo<T>(
+            component_detail::FirstInChildren(*this, includeInactive, &component_detail::Is<T>));
+    }
     template <class T>
-    std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const;
+    std::vector<Ref<T>> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<Component*> found;
+        component_detail::AllInChildren(*this, includeInactive, &component_detail::Is<T>, found);
+        std::vector<Ref<T>> out;
+        out.reserve(found.size());
+        for (Component* c : found) out.push_back(component_detail::RefTo<T>(c));
+        return out;
+    }
+    // This object's first, then its parents' up to the root.
     template <class T>
-    Ref<T> GetComponentInParent() const;
+    Ref<T> GetComponentInParent() const {
+        return component_detail::RefTo<T>(component_detail::FirstInParents(*this, &component_detail::Is<T>));
+    }
     // The same look-ups with the type given at run time (the first live component of it or of a derived type).
     Ref<Component> GetComponent(const ComponentType& type) const;
     Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     // A number for this object's list of components as it stands: every change of any object's list (a component
     // attached or removed) gives that list a new number, never given before, so an equal number means the very
     // same list. ComponentListChanges() is the last number given: while it stays, no list anywhere changed.
@@ -61,6 +89,7 @@ public:
 
 private:
     friend class World;
+    friend class Bookkeeping;
     friend class Scene;
     friend class Transform;
     friend class SceneManager;
@@ -70,7 +99,7 @@ private:
     void ComponentsChanged() { componentsStamp_ = ++componentListChanges_; }
 
     static inline std::uint64_t componentListChanges_ = 0;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     std::uint64_t componentsStamp_ = 0;
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
@@ -94,34 +123,3 @@ void DontDestroyOnLoad(GameObject& go);
 
 }  // namespace engine
 
-// The member templates need the complete Component; those that walk the hierarchy are at the end of Transform.h.
-#include "engine/core/Component.h"
-#include "engine/core/Transform.h"
-
-namespace engine {
-template <class T, class... Args>
-T& GameObject::AddComponent(Args&&... args) {
-    auto c = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *c;
-    Attach(std::move(c));
-    return ref;
-}
-inline Component& GameObject::AddComponentRaw(std::unique_ptr<Component> c) { return Attach(std::move(c)); }
-template <class T>
-Ref<T> GameObject::GetComponent() const {
-    for (const auto& c : components_) {
-        if (!c->IsAlive()) continue;
-        if (auto* t = FastCast<T>(c.get())) return Ref<T>(t, c->life());
-    }
-    return {};
-}
-template <class T>
-std::vector<Ref<T>> GameObject::GetComponents() const {
-    std::vector<Ref<T>> out;
-    for (const auto& c : components_) {
-        if (!c->IsAlive()) continue;
-        if (auto* t = FastCast<T>(c.get())) out.emplace_back(t, c->life());
-    }
-    return out;
-}
-}  // namespace engine

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "engine/core/ComponentCast.h"
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
 
 namespace engine {
 

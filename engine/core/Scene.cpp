@@ -1,11 +1,12 @@
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 
 #include <utility>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
+#include "engine/core/detail/Bookkeeping.h"
 
 namespace engine {
 namespace {
@@ -186,7 +187,7 @@ void SceneManager::Reset() {
     const bool activeEmptied = Unload(*S().active);
     S().pendingIndex = -1;
     S().pendingOp = nullptr;
-    World::RunDeferredDestruction();
+    Bookkeeping::RunDeferredDestruction();
     Retire(std::exchange(S().persistent, std::make_unique<Scene>("DontDestroyOnLoad", -1)), persistentEmptied);
     Retire(std::exchange(S().active, std::make_unique<Scene>("Untitled", -1)), activeEmptied);
     onSceneLoaded = nullptr;

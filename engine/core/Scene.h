@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"  // brings GameObject with Component complete
+#include "engine/core/GameObject.h"
 
 namespace engine {
 
@@ -25,6 +26,7 @@ public:
 
 private:
     friend class World;
+    friend class Bookkeeping;
     friend class SceneManager;
     friend GameObject& CreateGameObject(std::string, Transform*);
     // An object leaves its place empty, so taking many one by one (a scene torn down root by root) costs each

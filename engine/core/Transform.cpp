@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -167,11 +168,6 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     return true;
 }
 
-}  // namespace engine
-
-#include "engine/content/Reflect.h"
-
-namespace engine {
 // Read and written through plain copies, so that the reflector's writes stamp the transform (its reads do as
 // well, which only makes a reader look again).
 void Transform::Reflect(Reflector& r) {

@@ -87,6 +87,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class Bookkeeping;
     void DetachFromParent();
     // The world position and its setter with a parent, the deeper chains kept out of line.
     Vector3 PositionUnderParent() const;
@@ -97,36 +98,4 @@ private:
     std::uint64_t treeStamp_;
 };
 
-}  // namespace engine
-
-// GameObject's hierarchy walks need the complete Transform.
-#include "engine/core/GameObject.h"
-
-namespace engine {
-template <class T>
-Ref<T> GameObject::GetComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return {};
-    if (auto r = GetComponent<T>()) return r;
-    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
-        if (auto r = transform_->GetChild(i).gameObject().template GetComponentInChildren<T>(includeInactive)) return r;
-    }
-    return {};
-}
-template <class T>
-std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) const {
-    std::vector<Ref<T>> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (auto& r : GetComponents<T>()) out.push_back(r);
-    for (std::size_t i = 0; i < transform_->childCount(); ++i) {
-        for (auto& r : transform_->GetChild(i).gameObject().template GetComponentsInChildren<T>(includeInactive))
-            out.push_back(r);
-    }
-    return out;
-}
-template <class T>
-Ref<T> GameObject::GetComponentInParent() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (auto r = t->gameObject().template GetComponent<T>()) return r;
-    return {};
-}
 }  // namespace engine

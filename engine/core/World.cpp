@@ -1,15 +1,17 @@
 #include "engine/core/World.h"
 
+#include "engine/core/detail/Bookkeeping.h"
+
 #include <algorithm>
 #include <typeindex>
 #include <unordered_map>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
@@ -80,7 +82,7 @@ void ForLive(std::vector<Component*>& live, Fn&& fn) {
     const std::uint64_t pass = resets;
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
-        if (!Alive(c) || !c->HasStarted() || !c->isActiveAndEnabled()) continue;
+        if (!Alive(c) || !c->HasStarted() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
         fn(*c);
         if (resets != pass) break;
     }
@@ -154,8 +156,8 @@ void World::EndCreation() {
     for (Component* c : pending) AwakeAndEnable(*c);
 }
 
-void World::ComponentAttached(Component& c) {
-    ++attachCount_;
+void Bookkeeping::ComponentAttached(Component& c) {
+    ++World::attachCount_;
     if (S().batchDepth > 0) {
         S().pendingCreation.push_back(&c);
         return;
@@ -163,7 +165,7 @@ void World::ComponentAttached(Component& c) {
     AwakeAndEnable(c);
 }
 
-void World::ActivationChanged(GameObject& go, bool nowActive) {
+void Bookkeeping::ActivationChanged(GameObject& go, bool nowActive) {
     // Called for each object whose activeInHierarchy flipped, parents before children.
     for (const auto& up : go.components()) {
         Component& c = *up;
@@ -178,7 +180,7 @@ void World::ActivationChanged(GameObject& go, bool nowActive) {
     }
 }
 
-void World::EnabledChanged(Component& c, bool nowEnabled) {
+void Bookkeeping::EnabledChanged(Component& c, bool nowEnabled) {
     if (!c.gameObject().activeInHierarchy() || !ComponentAccess::awoken(c)) {
         if (nowEnabled && S().batchDepth == 0 && c.gameObject().activeInHierarchy()) AwakeAndEnable(c);
         return;
@@ -191,7 +193,7 @@ void World::EnabledChanged(Component& c, bool nowEnabled) {
     }
 }
 
-void World::RunStarts() {
+void Bookkeeping::RunStarts() {
     auto queue = std::move(S().startQueue);
     S().startQueue.clear();
     for (Component* c : queue) {
@@ -202,13 +204,13 @@ void World::RunStarts() {
     }
 }
 
-void World::RunFixedUpdates() {
+void Bookkeeping::RunFixedUpdates() {
     ForLive(S().fixedUpdates, [](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
 }
-void World::RunUpdates() {
+void Bookkeeping::RunUpdates() {
     ForLive(S().updates, [](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
 }
-void World::RunLateUpdates() {
+void Bookkeeping::RunLateUpdates() {
     ForLive(S().lateUpdates, [](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
 }
 
@@ -226,13 +228,13 @@ void World::CallOnValidateAll(Scene& scene) {
             if (Alive(c.get())) Guarded(*c, "OnValidate", [&] { c->OnValidate(); });
 }
 
-void World::QueueDestroy(GameObject& go, float delay) {
+void Bookkeeping::QueueDestroy(GameObject& go, float delay) {
     if (!go.IsAlive()) return;
     if (delay <= 0) go.pendingDestroy_ = true;
     S().destroyObjects.push_back({&go, go.life(), Time::timeAsDouble() + std::max(0.f, delay)});
 }
 
-void World::QueueDestroy(Component& c) {
+void Bookkeeping::QueueDestroy(Component& c) {
     if (!c.IsAlive()) return;
     S().destroyComponents.emplace_back(&c, c.life());
 }
@@ -251,7 +253,7 @@ void TearDownComponent(Component& c) {
 }  // namespace
 
 
-void World::DestroyNow(Component& c) {
+void Bookkeeping::DestroyNow(Component& c) {
     if (!c.IsAlive()) return;
     if (dynamic_cast<Transform*>(&c)) {
         Log::Warning("a Transform cannot be destroyed on its own; destroy its object");
@@ -274,7 +276,7 @@ void World::DestroyNow(Component& c) {
     }
 }
 
-void World::DestroyNow(GameObject& go) {
+void Bookkeeping::DestroyNow(GameObject& go) {
     if (!go.IsAlive()) return;
     // Children first are torn down together with the parent: OnDisable/OnDestroy for the whole subtree,
     // then the handles die and the memory waits in the grave until the end of the frame.
@@ -311,16 +313,16 @@ void World::DestroyNow(GameObject& go) {
         if (up) Bury(std::move(up));
 }
 
-void World::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
+void Bookkeeping::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
                           std::vector<std::unique_ptr<GameObject>>& taken) {
     for (std::size_t j = 0; j < subtree.size(); ++j)
         if (subtree[j]->scene() == &scene) taken[j] = scene.Take(*subtree[j]);
 }
 
-void World::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }
-void World::Bury(std::unique_ptr<Component> c) { S().graveComponents.push_back(std::move(c)); }
+void Bookkeeping::Bury(std::unique_ptr<GameObject> go) { S().graveObjects.push_back(std::move(go)); }
+void Bookkeeping::Bury(std::unique_ptr<Component> c) { S().graveComponents.push_back(std::move(c)); }
 
-void World::RunDeferredDestruction() {
+void Bookkeeping::RunDeferredDestruction() {
     State& s = S();
     const double now = Time::timeAsDouble();
     auto comps = std::move(s.destroyComponents);
@@ -365,7 +367,7 @@ std::size_t World::LiveComponentCount() {
         std::count_if(S().live.begin(), S().live.end(), [](const Component* c) { return c && Alive(c); }));
 }
 
-void World::Reset() {
+void Bookkeeping::Reset() {
     ++S().resets;
     S().pendingCreation.clear();
     S().startQueue.clear();

@@ -1,19 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <typeinfo>
-#include <vector>
 
 #include "engine/core/Component.h"
 
 namespace engine {
 
-class Component;
-class GameObject;
 class Scene;
 
-// The engine's bookkeeping of live components: creation batches, the Start queue, the update list and deferred
-// destruction. Used by the object model and the frame loop; game code never calls it.
+// What the object model offers the engine's other modules: creation batches, the level tool's passes, and which
+// entry points a component type overrides. Its bookkeeping of live components (the Start queue, the update
+// lists, deferred destruction) is core's own (core/detail/Bookkeeping.h).
 class World {
 public:
     // While a batch is open, new components wait; closing the outermost batch runs Awake and OnEnable for
@@ -21,23 +19,8 @@ public:
     static void BeginCreation();
     static void EndCreation();
 
-    static void RunStarts();
-    static void RunFixedUpdates();
-    static void RunUpdates();
-    static void RunLateUpdates();
-    static void RunDeferredDestruction();
     static void CallOnValidateAll(Scene& scene);
     static void DrawGizmos();
-
-    static void ComponentAttached(Component& c);
-    static void ActivationChanged(GameObject& go, bool nowActive);
-    static void EnabledChanged(Component& c, bool nowEnabled);
-    static void QueueDestroy(GameObject& go, float delay);
-    static void QueueDestroy(Component& c);
-    static void DestroyNow(GameObject& go);
-    static void DestroyNow(Component& c);
-    static void Bury(std::unique_ptr<GameObject> go);
-    static void Bury(std::unique_ptr<Component> c);
     static std::size_t LiveComponentCount();
 
     // Which per-frame and trigger entry points a component type overrides (bits of Callback). Types that never
@@ -57,12 +40,9 @@ public:
     static unsigned CallbacksOf(const Component& c);
     // Counts the components ever attached: while it stands still, no object gained an entry point.
     static std::uint64_t AttachCount() { return attachCount_; }
-    static void Reset();
 
 private:
-    // Moves the subtree's objects that belong to `scene` out of its list, into `taken` at their subtree index.
-    static void TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
-                              std::vector<std::unique_ptr<GameObject>>& taken);
+    friend class Bookkeeping;
     static inline std::uint64_t attachCount_ = 0;
 };
 

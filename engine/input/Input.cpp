@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/render/Camera.h"
-#include "engine/render/SdlRender.h"
 
 namespace engine {
 namespace {
@@ -120,6 +118,24 @@ struct InputState {
 InputState& I() {
     static InputState s;
     return s;
+}
+
+// Set once by other modules at start-up; a reset keeps them.
+struct Hooks {
+    Input::ScreenMapping mapping;
+    Input::PositionResolver fallback;
+};
+Hooks& H() {
+    static Hooks h;
+    return h;
+}
+Vector2 FromWindow(float x, float y) {
+    auto f = H().mapping.fromWindow;
+    return f ? f(x, y) : Vector2{x, y};
+}
+Vector2 FromNormalized(float x, float y) {
+    auto f = H().mapping.fromNormalized;
+    return f ? f(x, y) : Vector2{x, y};
 }
 
 void Push(Kind kind, Vector2 pos, bool hasPos, bool toMouse, bool toTouch, int finger = 0) {
@@ -231,6 +247,8 @@ Touch Touchscreen::primaryTouch() {
 bool Touchscreen::primaryTouchPressed() { return I().touch.heldSnap; }
 
 // ---- device events -----------------------------------------------------------------------------------------
+void Input::SetScreenMapping(ScreenMapping mapping) { H().mapping = mapping; }
+
 void Input::FeedSdlEvent(const void* raw) {
     if (!raw) return;
     const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
@@ -239,14 +257,14 @@ void Input::FeedSdlEvent(const void* raw) {
     switch (e.type) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-            Push(Kind::Move, sdl::WindowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), true,
+            Push(Kind::Move, FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), true,
                  true, false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
             Push(e.type == SDL_MOUSEBUTTONDOWN ? Kind::Down : Kind::Up,
-                 sdl::WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), true, true, false);
+                 FromWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), true, true, false);
             break;
         case SDL_WINDOWEVENT:
             // A press held while the window loses focus would never see its release: end it here.
@@ -263,7 +281,7 @@ void Input::FeedSdlEvent(const void* raw) {
             Pointer& t = s.touch;
             // Only the primary touch is followed: the first finger down while no other is.
             const bool primary = t.finger == static_cast<int>(e.tfinger.fingerId) && (t.down || !t.queue.empty());
-            const Vector2 pos = sdl::NormalizedToScreen(e.tfinger.x, e.tfinger.y);
+            const Vector2 pos = FromNormalized(e.tfinger.x, e.tfinger.y);
             if (e.type == SDL_FINGERDOWN) {
                 const bool busy = t.down || std::any_of(t.queue.begin(), t.queue.end(),
                                                         [](const PointerEvent& p) { return p.kind == Kind::Down; });
@@ -390,10 +408,10 @@ std::optional<Vector2> Input::ScreenPositionOf(const std::string& objectName) {
     for (const Resolver& r : I().resolvers)
         if (r.fn)
             if (auto p = r.fn(*go)) return p;
-    Ref<Camera> cam = Camera::main();
-    if (!cam) return std::nullopt;
-    const Vector3 sp = cam->WorldToScreenPoint(go->transform().position());
-    return Vector2{sp.x, sp.y};
+    if (H().fallback) return H().fallback(*go);
+    return std::nullopt;
 }
+
+void Input::SetFallbackPositionResolver(PositionResolver resolver) { H().fallback = std::move(resolver); }
 
 }  // namespace engine

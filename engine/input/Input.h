@@ -46,12 +46,21 @@ public:
     static bool scriptFinished();  // every scripted event has been delivered
 
     // Finds the on-screen position (pixels, bottom-left origin) of an object a script names. The UI module
-    // registers one for its rect transforms; objects no resolver claims are placed through Camera::main().
+    // registers one for its rect transforms; objects no resolver claims go to the fallback, which the render
+    // module sets to place them through Camera::main().
     using PositionResolver = std::function<std::optional<Vector2>(const GameObject&)>;
     static int AddPositionResolver(PositionResolver resolver);
     static void RemovePositionResolver(int id);
+    static void SetFallbackPositionResolver(PositionResolver resolver);
     // The on-screen position of the named object ("Castle", or a path "Board/Cell_3_4"); none when not found.
     static std::optional<Vector2> ScreenPositionOf(const std::string& objectName);
+    // How a window event's coordinates become screen pixels (bottom-left origin). The display that owns the
+    // window hands these over; until then coordinates pass through unchanged.
+    struct ScreenMapping {
+        Vector2 (*fromWindow)(float x, float y) = nullptr;      // mouse events: window coordinates
+        Vector2 (*fromNormalized)(float x, float y) = nullptr;  // touch events: 0..1 from the top-left
+    };
+    static void SetScreenMapping(ScreenMapping mapping);
     // Device events from the window (SDL); called by Display::PumpEvents.
     static void FeedSdlEvent(const void* sdlEvent);
 };

@@ -1,6 +1,6 @@
 #include "engine/physics2d/Collider2D.h"
 
-#include "engine/content/Reflect.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics2d/PhysicsWorld.h"

@@ -1,7 +1,8 @@
+#include "engine/core/Transform.h"
 #include "engine/physics2d/Rigidbody2D.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics2d/PhysicsWorld.h"

@@ -1,3 +1,4 @@
+#include "engine/core/Transform.h"
 #include "engine/physics2d/Shape2D.h"
 
 #include <cmath>

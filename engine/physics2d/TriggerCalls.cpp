@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include <SDL.h>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/Haptics.h"
 
 namespace engine::detail {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <set>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/Platform.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Systems.h"
 #include "engine/platform/AtomicFile.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
 #include "engine/core/Ref.h"
 
 namespace engine {

@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/Camera.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 namespace {
@@ -32,6 +35,19 @@ DisplayState& D() {
 }
 
 std::string Err(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+// The display owns the window: it tells input how window coordinates land on the screen, and places the objects
+// a script names that no other resolver claims through the main camera.
+[[maybe_unused]] const bool inputHooks = [] {
+    Input::SetScreenMapping({&sdl::WindowToScreen, &sdl::NormalizedToScreen});
+    Input::SetFallbackPositionResolver([](const GameObject& go) -> std::optional<Vector2> {
+        Ref<Camera> cam = Camera::main();
+        if (!cam) return std::nullopt;
+        const Vector3 sp = cam->WorldToScreenPoint(go.transform().position());
+        return Vector2{sp.x, sp.y};
+    });
+    return true;
+}();
 
 Vector2Int DrawableSize() {
     int w = 0, h = 0;

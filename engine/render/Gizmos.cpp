@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/render/Camera.h"
-#include "engine/render/GizmoLines.h"
+#include "engine/render/detail/GizmoLines.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {

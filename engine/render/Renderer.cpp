@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/content/Assets.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
-#include "engine/render/SdlRender.h"
+#include "engine/base/Time.h"
+#include "engine/render/detail/SdlRender.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Assets.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 

@@ -6,12 +6,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentCast.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
-#include "engine/render/GizmoLines.h"
-#include "engine/render/SdlRender.h"
+#include "engine/render/detail/GizmoLines.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 namespace {

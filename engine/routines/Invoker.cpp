@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Time.h"
+#include "engine/base/Object.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 
 namespace engine {
 namespace {
 struct Call {
-    const Component* owner;
+    const Object* owner;
     std::weak_ptr<Liveness> life;
     std::string name;
     double due;
@@ -25,7 +25,7 @@ std::vector<std::shared_ptr<Call>>& calls() {
 }
 }  // namespace
 
-void Invoker::Schedule(const Component* owner, std::string name, float delay, float repeatRate,
+void Invoker::Schedule(const Object* owner, std::string name, float delay, float repeatRate,
                        std::function<void()> call) {
     auto c = std::make_shared<Call>();
     c->owner = owner;
@@ -37,17 +37,17 @@ void Invoker::Schedule(const Component* owner, std::string name, float delay, fl
     calls().push_back(std::move(c));
 }
 
-void Invoker::Cancel(const Component* owner) {
+void Invoker::Cancel(const Object* owner) {
     for (auto& c : calls())
         if (c->owner == owner) c->cancelled = true;
 }
 
-void Invoker::Cancel(const Component* owner, std::string_view name) {
+void Invoker::Cancel(const Object* owner, std::string_view name) {
     for (auto& c : calls())
         if (c->owner == owner && c->name == name) c->cancelled = true;
 }
 
-bool Invoker::IsPending(const Component* owner, std::string_view name) {
+bool Invoker::IsPending(const Object* owner, std::string_view name) {
     return std::any_of(calls().begin(), calls().end(),
                        [&](auto& c) { return !c->cancelled && c->owner == owner && c->name == name; });
 }

@@ -5,16 +5,16 @@
 
 namespace engine {
 
-class Component;
+class Object;
 
 // Delayed calls by name, bound to their component (Component::Invoke and CancelInvoke use it).
 class Invoker {
 public:
-    static void Schedule(const Component* owner, std::string name, float delay, float repeatRate,
+    static void Schedule(const Object* owner, std::string name, float delay, float repeatRate,
                          std::function<void()> call);
-    static void Cancel(const Component* owner);
-    static void Cancel(const Component* owner, std::string_view name);
-    static bool IsPending(const Component* owner, std::string_view name);
+    static void Cancel(const Object* owner);
+    static void Cancel(const Object* owner, std::string_view name);
+    static bool IsPending(const Object* owner, std::string_view name);
     static void RunDue();  // frame step 6, after routines
     static void Reset();
 };

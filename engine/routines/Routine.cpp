@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Time.h"
+#include "engine/base/Object.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 
 namespace engine {
 using detail::RoutineState;
@@ -136,7 +136,7 @@ bool RoutineHandle::IsRunning() const {
     return s && !s->done;
 }
 
-RoutineHandle Routines::Start(const Component* owner, Routine routine) {
+RoutineHandle Routines::Start(const Object* owner, Routine routine) {
     auto h = routine.release();
     if (!h) return {};
     auto state = h.promise().state;
@@ -158,7 +158,7 @@ void Routines::Stop(const RoutineHandle& h) {
     Finish(*s);
 }
 
-void Routines::StopAll(const Component* owner) {
+void Routines::StopAll(const Object* owner) {
     // Asked for every component an object deactivation or teardown reaches; most own no routine.
     const auto& list = all();
     if (std::none_of(list.begin(), list.end(), [&](const auto& s) { return s->owner == owner && !s->done; })) return;

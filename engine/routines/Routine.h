@@ -5,11 +5,10 @@
 #include <memory>
 #include <utility>
 
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
 
 namespace engine {
 
-class Component;
 
 // Waits a routine can co_await.
 struct WaitForSeconds {
@@ -50,7 +49,7 @@ namespace detail {
 enum class WaitKind { None, Frames, Seconds, Realtime, EndOfFrame, Until, Routine };
 struct RoutineState {
     std::coroutine_handle<> handle;
-    const Component* owner = nullptr;
+    const Object* owner = nullptr;
     std::weak_ptr<Liveness> ownerLife;
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
@@ -120,9 +119,9 @@ private:
 // The scheduler behind Component::StartCoroutine; the frame loop drives it.
 class Routines {
 public:
-    static RoutineHandle Start(const Component* owner, Routine routine);
+    static RoutineHandle Start(const Object* owner, Routine routine);
     static void Stop(const RoutineHandle& h);
-    static void StopAll(const Component* owner);
+    static void StopAll(const Object* owner);
     static void ResumeUpdatePhase();  // frame, seconds, realtime, until and routine waits
     static void ResumeEndOfFrame();
     static std::size_t RunningCount();

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 
 namespace engine {
 namespace {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/routines/Task.h"
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/detail/TweenCore.h"
 
 namespace engine {
 namespace detail {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Systems.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/detail/TweenCore.h"
 
 namespace engine {
 namespace detail {

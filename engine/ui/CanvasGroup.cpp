@@ -1,7 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 
 namespace engine {

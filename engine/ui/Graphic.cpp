@@ -1,6 +1,6 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/content/Reflect.h"
+#include "engine/core/Reflect.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

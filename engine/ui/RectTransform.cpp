@@ -1,11 +1,11 @@
 #include "engine/ui/RectTransform.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/detail/UiGeometry.h"
 
 namespace engine {
 

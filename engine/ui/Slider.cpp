@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/detail/UiGeometry.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/ui/Text.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/UiPainter.h"
 
 namespace engine {

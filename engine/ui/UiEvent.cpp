@@ -2,7 +2,7 @@
 
 #include "engine/core/Component.h"  // first: completes the object model before the headers below
 #include "engine/content/ControlEvent.h"
-#include "engine/content/Reflect.h"
+#include "engine/core/Reflect.h"
 
 namespace engine::detail {
 

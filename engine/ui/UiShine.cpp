@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/core/Time.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
+#include "engine/base/Time.h"
 #include "engine/ui/UiPainter.h"
 
 namespace engine {

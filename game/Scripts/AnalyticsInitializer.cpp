@@ -1,6 +1,6 @@
 #include "game/Scripts/AnalyticsInitializer.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/platform/Platform.h"
 
 ENGINE_REGISTER_COMPONENT(AnalyticsInitializer);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

@@ -1,6 +1,6 @@
 #include "game/Scripts/SarnetSdkInit.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/platform/Sdks.h"
 
 ENGINE_REGISTER_COMPONENT(SarnetSdkInit);

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Nrbf.h"
 #include "engine/platform/Platform.h"

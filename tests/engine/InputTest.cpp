@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"

@@ -6,9 +6,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/routines/Routine.h"
 #include "engine/core/FrameDriver.h"
@@ -155,7 +155,7 @@ TEST(Events, SubscribeAndUnsubscribeDuringDispatch) {
     EXPECT_FALSE(ev.HasListeners());
 }
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 
 namespace {
 class Quiet : public Component {};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/SaveWriter.h"
 
 namespace {

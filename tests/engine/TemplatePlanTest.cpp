@@ -11,12 +11,12 @@
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/core/Transform.h"
 
 using namespace engine;

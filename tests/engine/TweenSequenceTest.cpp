@@ -5,8 +5,8 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Time.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 

@@ -6,8 +6,8 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Time.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"

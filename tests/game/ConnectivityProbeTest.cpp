@@ -8,7 +8,7 @@
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/platform/CurlWebRequests.h"
 #include "game/Scripts/Utility/InternetConnectionChecker.h"
 #include "tests/game/DeviceServicesSupport.h"

@@ -4,7 +4,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/FrameDriver.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Gameplay/Buildings/CannonTower.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/Gameplay/AIAgentDataSO.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

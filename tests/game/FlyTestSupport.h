@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "game/Scripts/FlyObject/FlyobjectManager.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"

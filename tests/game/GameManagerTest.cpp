@@ -4,7 +4,7 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "game/Scripts/GameManager.h"

@@ -84,7 +84,7 @@ inline void ExpectScale(const engine::Vector3& actual, const engine::Vector3& ex
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 
 // A template made from JSON text in the scene-file format, without a file.
 inline engine::Template MakeTemplate(const std::string& id, const std::string& text) {

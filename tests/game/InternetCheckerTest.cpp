@@ -6,9 +6,9 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Guard.h"
-#include "engine/core/Log.h"
-#include "engine/core/Time.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "game/SharedLibrary/InternetChecker/InternetChecker.h"
 #include "game/SharedLibrary/InternetChecker/Sample/InternetManager.h"
 #include "tests/game/DeviceServicesSupport.h"

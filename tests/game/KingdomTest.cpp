@@ -5,7 +5,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 
 #include "tests/game/GridBoardFixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/content/Content.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"

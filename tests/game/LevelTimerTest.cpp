@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Scripts/Gameplay/LevelController.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/ui/Slider.h"
 #include "game/Scripts/Utility/InitialSceneControl.h"
 #include "tests/game/PopupTestSupport.h"

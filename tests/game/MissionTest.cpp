@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/platform/Preferences.h"
 #include "game/Scripts/Mission/Mission.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"

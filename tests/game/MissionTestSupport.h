@@ -5,7 +5,7 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/ParticleSystem.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/content/TemplateAsset.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"

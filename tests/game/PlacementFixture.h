@@ -17,7 +17,7 @@
 #include "engine/audio/AudioJournal.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/content/Assets.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics2d/BoxCollider2D.h"

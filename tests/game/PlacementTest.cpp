@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/physics2d/Physics2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Guard.h"
-#include "engine/core/Time.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 #include "engine/ui/Button.h"
 #include "game/Scripts/UI/Popup/PopupBase.h"
 #include "game/Scripts/UI/UiManager.h"

@@ -8,9 +8,9 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/platform/Preferences.h"
 #include "tests/game/SaveLoadTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "game/Scripts/EconomyData.h"
 #include "game/Scripts/GameMetaData.h"
 #include "game/Scripts/PlayerData.h"

@@ -5,7 +5,8 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/FrameDriver.h"
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"

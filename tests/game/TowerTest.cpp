@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/ContentError.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/ui/Image.h"
 #include "game/Scripts/UI/TransitionManager.h"
 #include "tests/game/PopupTestSupport.h"

@@ -6,8 +6,8 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Template.h"
-#include "engine/core/Time.h"
+#include "engine/content/Template.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

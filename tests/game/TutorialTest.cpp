@@ -6,9 +6,9 @@
 
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
-#include "engine/core/Template.h"
-#include "engine/core/Time.h"
+#include "engine/base/Log.h"
+#include "engine/content/Template.h"
+#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/Button.h"

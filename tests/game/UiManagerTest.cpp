@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 #include "engine/render/Sprite.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/UI/GameSceneUiController.h"

@@ -4,11 +4,12 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Systems.h"
+#include "engine/core/Transform.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Object Pooling/ObjectPool.h"
 

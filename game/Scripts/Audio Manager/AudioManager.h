@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 #include "game/Scripts/Audio Manager/Sound.h"
 

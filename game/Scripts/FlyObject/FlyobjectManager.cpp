@@ -1,12 +1,12 @@
 #include "game/Scripts/FlyObject/FlyobjectManager.h"
 
+#include <algorithm>
 #include <string>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -86,12 +86,9 @@ std::string FlyobjectManager::ContentProblem() const {
     if (!GetComponent<engine::Canvas>()) return "its object needs a Canvas for the icons";
     if (!flyingObjectPrefab) return "field \"flyingObjectPrefab\": missing template: no icon could fly";
     // The icon's root must carry what a flight touches.
-    const nlohmann::json& root = flyingObjectPrefab.asset()->root;
+    const std::vector<std::string> carried = engine::RootComponentTypes(flyingObjectPrefab);
     for (const char* type : {"RectTransform", "Image", "FlyingObject"}) {
-        bool found = false;
-        if (root.contains("components"))
-            for (const auto& c : root["components"]) found = found || c.value("type", "") == type;
-        if (!found)
+        if (std::find(carried.begin(), carried.end(), type) == carried.end())
             return std::string("field \"flyingObjectPrefab\": its root object has no ") + type + " component";
     }
     return {};

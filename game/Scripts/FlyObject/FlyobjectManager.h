@@ -3,7 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"
 #include "game/Scripts/Utility/FlyObjectType.h"

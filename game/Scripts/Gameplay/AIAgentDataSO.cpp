@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/content/ContentError.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 

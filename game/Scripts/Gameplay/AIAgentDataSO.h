@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/content/DataAsset.h"
+#include "engine/core/DataAsset.h"
 
 class BuildingDataSO;
 

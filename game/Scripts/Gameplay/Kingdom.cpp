@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/content/ContentError.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "game/Scripts/Gameplay/AIAgentDataSO.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

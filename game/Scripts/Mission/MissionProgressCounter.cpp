@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/platform/Preferences.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

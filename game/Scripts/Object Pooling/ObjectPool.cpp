@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 
 using engine::GameObject;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Gizmos.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
@@ -28,17 +28,9 @@ std::string CellName(int x, int y) { return "Cell_" + std::to_string(x) + "_" + 
 bool EditableGrid::CellSizeUsable() const { return cellSize.x > 0 && cellSize.y > 0; }
 
 bool EditableGrid::CellPrefabUsable() const {
-    const engine::TemplateAsset* asset = cellPrefab.asset();
-    if (!asset) return false;
-    const auto components = asset->root.find("components");
-    if (components == asset->root.end() || !components->is_array()) return false;
-    for (const auto& c : *components) {
-        const auto type = c.find("type");
-        if (type == c.end() || !type->is_string()) continue;
-        const auto* entry = engine::Registry::Instance().FindComponent(type->get<std::string>());
-        if (entry && entry->type == std::type_index(typeid(GridCellComponent))) return true;
-    }
-    return false;
+    // The root carries a GridCellComponent itself (a type registered under another name does not count).
+    const std::vector<std::string> types = engine::RootComponentTypes(cellPrefab);
+    return std::find(types.begin(), types.end(), "GridCellComponent") != types.end();
 }
 
 void EditableGrid::RebuildLookup() {

@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 class GridCellComponent;
 class Kingdom;

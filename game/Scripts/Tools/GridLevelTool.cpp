@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/LevelTool.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Kingdom.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
+#include "engine/base/Log.h"
 #include "engine/platform/Preferences.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Tutorial/Tutorial.h"

@@ -1,7 +1,7 @@
 #include "game/Scripts/Tutorial/TutorialMessageStep.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/ui/Button.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 #include "game/Scripts/Tutorial/TutorialManager.h"

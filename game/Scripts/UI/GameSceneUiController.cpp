@@ -1,7 +1,8 @@
 #include "game/Scripts/UI/GameSceneUiController.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Text.h"
 #include "game/Scripts/GameManager.h"

@@ -1,6 +1,6 @@
 #include "game/Scripts/Utility/DisposableParticles.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/Scripts/Object Pooling/ObjectPool.h"

@@ -1,7 +1,8 @@
 #include "game/Scripts/Utility/HoverUtil.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 
 ENGINE_REGISTER_COMPONENT(HoverUtil);

@@ -1,6 +1,6 @@
 #include "game/Scripts/Utility/MobileNotificationController.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/platform/LocalClock.h"
 #include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Platform.h"

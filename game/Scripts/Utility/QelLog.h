@@ -2,7 +2,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
 
 // Forwards lines to the engine's log in builds that define ENABLE_QEL_LOG; elsewhere the calls compile to nothing.
 class QelLog {

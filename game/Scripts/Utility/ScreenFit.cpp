@@ -1,7 +1,7 @@
 #include "game/Scripts/Utility/ScreenFit.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 #include "engine/ui/Canvas.h"

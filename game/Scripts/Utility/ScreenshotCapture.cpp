@@ -1,5 +1,5 @@
 #include "game/Scripts/Utility/ScreenshotCapture.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 
 ENGINE_REGISTER_COMPONENT(ScreenshotCapture);

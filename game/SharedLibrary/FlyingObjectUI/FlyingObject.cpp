@@ -1,6 +1,6 @@
 #include "game/SharedLibrary/FlyingObjectUI/FlyingObject.h"
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"

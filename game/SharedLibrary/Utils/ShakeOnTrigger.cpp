@@ -1,7 +1,7 @@
 #include "game/SharedLibrary/Utils/ShakeOnTrigger.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics3d/Collider3D.h"
 #include "engine/tween/Tweens.h"

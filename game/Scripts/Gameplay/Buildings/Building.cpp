@@ -1,13 +1,9 @@
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 
-#include <nlohmann/json.hpp>
-
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/platform/Platform.h"
@@ -184,35 +180,17 @@ void Building::OnLevelEnd() { isActive = false; }
 
 std::string Building::TemplateProblem(const engine::Template& buildingTemplate) {
     if (!buildingTemplate) return "no template";
-    const nlohmann::json& root = buildingTemplate.asset()->root;
-    const auto components = root.find("components");
-    if (components == root.end() || !components->is_array()) return "its root object carries no building";
-    for (const nlohmann::json& c : *components) {
-        if (!c.is_object()) continue;
-        const auto type = c.find("type");
-        if (type == c.end() || !type->is_string()) continue;
-        const auto* entry = engine::Registry::Instance().FindComponent(type->get<std::string>());
-        if (!entry) continue;
-        const auto probe = entry->make();
-        if (!dynamic_cast<Building*>(probe.get())) continue;
-        const auto settings = c.find("settings");
-        const bool hasSettings = settings != c.end() && settings->is_object();
+    std::string problem = "its root object carries no building";
+    engine::InspectRootComponent<Building>(buildingTemplate, [&](const Building& building) {
         // The code default is on, so the template has to say it.
-        const char* debugOn = "its building has \"isDebug\" on: it would activate itself and could never be placed";
-        if (!hasSettings) return debugOn;
-        const auto debug = settings->find("isDebug");
-        if (debug == settings->end() || !debug->is_boolean() || debug->get<bool>()) return debugOn;
-        const auto mask = settings->find("buildingLayerMask");
-        if (mask == settings->end() || !mask->is_number_integer() || mask->get<long long>() == 0)
-            return "its building's \"buildingLayerMask\" holds no layer: it could never find a cell";
-        engine::CreationBatch batch;  // nothing of the trial copy awakes
-        Ref<engine::GameObject> trial = engine::Instantiate(buildingTemplate);
-        Ref<Building> building = trial->GetComponent<Building>();
-        std::string problem = building ? building->PlacementProblem() : std::string();
-        engine::DestroyImmediate(*trial);
-        return problem;
-    }
-    return "its root object carries no building";
+        if (building.isDebug)
+            problem = "its building has \"isDebug\" on: it would activate itself and could never be placed";
+        else if (building.buildingLayerMask == 0)
+            problem = "its building's \"buildingLayerMask\" holds no layer: it could never find a cell";
+        else
+            problem = building.PlacementProblem();
+    });
+    return problem;
 }
 
 void Building::Reflect(engine::Reflector& r) {

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/physics2d/Physics2D.h"
 
 namespace engine {

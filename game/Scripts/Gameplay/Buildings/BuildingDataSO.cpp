@@ -1,8 +1,8 @@
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 
 #include "engine/content/ContentError.h"
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/render/Sprite.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 

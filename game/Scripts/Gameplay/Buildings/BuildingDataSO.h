@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/content/DataAsset.h"
-#include "engine/core/Template.h"
+#include "engine/core/DataAsset.h"
+#include "engine/content/Template.h"
 
 namespace engine {
 class Sprite;

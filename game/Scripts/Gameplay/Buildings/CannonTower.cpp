@@ -3,20 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
-#include "engine/content/TemplateAsset.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
+#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2D.h"
 #include "engine/render/Gizmos.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tweens.h"
+#include "game/Scripts/Gameplay/Buildings/Projectile/Projectile.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 #include "game/Scripts/Object Pooling/ObjectPool.h"
+#include "game/Scripts/Utility/DisposableParticles.h"
 
 using engine::Ref;
 using engine::Vector3;
@@ -27,26 +28,6 @@ namespace {
 float PlaneDistance(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// Whether the root object of a template carries a component registered under one of the names (or derived
-// from one of them).
-bool RootCarries(const engine::Template& t, std::initializer_list<const char*> typeNames) {
-    const nlohmann::json& root = t.asset()->root;
-    const auto components = root.find("components");
-    if (components == root.end() || !components->is_array()) return false;
-    const engine::Registry& registry = engine::Registry::Instance();
-    for (const nlohmann::json& c : *components) {
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-        const auto* entry = registry.FindComponent(c["type"].get<std::string>());
-        if (!entry) continue;
-        const auto probe = entry->make();
-        for (const char* name : typeNames) {
-            const auto* wanted = registry.FindComponent(name);
-            if (wanted && wanted->isInstance(*probe)) return true;
-        }
-    }
-    return false;
 }
 }  // namespace
 
@@ -161,14 +142,14 @@ std::string CannonTower::ContentProblem() const {
         return "field \"projectileSpeed\": out-of-range value " + std::to_string(projectileSpeed) +
                ": a projectile needs a speed above 0";
     if (!projectilePrefab) return "field \"projectilePrefab\": missing projectile template";
-    if (!RootCarries(projectilePrefab, {"Projectile"}))
+    if (!engine::RootCarries<Projectile>(projectilePrefab))
         return "field \"projectilePrefab\": template \"" + projectilePrefab.id() + "\" carries no Projectile";
     if (!firePoint) return "field \"firePoint\": missing fire point";
     if (!hitRange) return "field \"hitRange\": missing range marker";
     if (!hitEffect) return "field \"hitEffect\": missing hit effect template";
-    if (!RootCarries(hitEffect, {"ParticleSystem"}))
+    if (!engine::RootCarries<engine::ParticleSystem>(hitEffect))
         return "field \"hitEffect\": template \"" + hitEffect.id() + "\" carries no ParticleSystem";
-    if (!RootCarries(hitEffect, {"DisposableParticles"}))
+    if (!engine::RootCarries<DisposableParticles>(hitEffect))
         return "field \"hitEffect\": template \"" + hitEffect.id() +
                "\" carries no DisposableParticles: its copies would never go back to the pool";
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 
 namespace engine {

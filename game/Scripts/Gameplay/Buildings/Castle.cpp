@@ -1,7 +1,7 @@
 #include "game/Scripts/Gameplay/Buildings/Castle.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 
 // A building that pays: every time a troop of its own kingdom runs into it, a number shows the amount, and the

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/content/Registry.h"
+#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"

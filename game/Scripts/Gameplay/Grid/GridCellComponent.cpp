@@ -1,7 +1,7 @@
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"

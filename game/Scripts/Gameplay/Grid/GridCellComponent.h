@@ -2,7 +2,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/tween/Tween.h"
 #include "game/Scripts/Gameplay/Grid/IGridCell.h"
 #include "game/Scripts/Gameplay/Grid/ObstacleType.h"

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 namespace engine {
 class Button;

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 
 class EditableGrid;

@@ -1,7 +1,7 @@
 #include "game/SharedLibrary/InternetChecker/Sample/InternetManager.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 
 namespace kit {
 

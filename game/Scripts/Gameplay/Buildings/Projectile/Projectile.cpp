@@ -1,7 +1,7 @@
 #include "game/Scripts/Gameplay/Buildings/Projectile/Projectile.h"
 
-#include "engine/content/Reflect.h"
-#include "engine/content/Registry.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/render/TrailRenderer.h"
 
 ENGINE_REGISTER_COMPONENT(Projectile);

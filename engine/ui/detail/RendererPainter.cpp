@@ -1,4 +1,4 @@
-#include "engine/ui/RendererPainter.h"
+#include "engine/ui/detail/RendererPainter.h"
 
 #include <cmath>
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "engine/core/World.h"
 
 #include <type_traits>
-#include "engine/content/DataAsset.h"
+#include "engine/core/DataAsset.h"
 
 namespace engine {
 

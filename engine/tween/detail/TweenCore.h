@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "engine/core/Math.h"
-#include "engine/core/Object.h"
+#include "engine/base/Object.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
 

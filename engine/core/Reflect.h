@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Template.h"
 
 namespace engine {
 
@@ -21,6 +21,7 @@ class Sprite;
 class AudioClip;
 class DataAsset;
 class ControlEvent;
+class Template;
 
 // How a reference field is read and written without the reader knowing its type.
 struct RefBinding {
@@ -158,18 +159,13 @@ private:
     static std::pair<GameObject*, Component*> CurrentOf(const Ref<T>& r);
 };
 
-}  // namespace engine
-
-#include "engine/core/GameObject.h"
-
-namespace engine {
 template <class T>
 bool Reflector::AssignRef(Ref<T>& r, GameObject& go, Component* named) {
     if constexpr (std::is_same_v<T, GameObject>) {
         r = Ref<GameObject>(go);
         return true;
     } else if constexpr (std::is_same_v<T, Transform>) {
-        r = Ref<Transform>(go.transform());
+        r = Ref<T>(go.transform());  // T is Transform: complete where such a field is read
         return true;
     } else {
         if (named) {

@@ -29,9 +29,12 @@ public:
     const LifeToken& life() const { return life_; }
     std::uint64_t GetInstanceID() const { return life_->id; }
     bool IsAlive() const { return alive_; }
+    // How the fault guard names this object in its line ("Troop on 'Troop(3)'"); empty names nothing.
+    virtual std::string FaultName() const { return {}; }
 
 protected:
     friend class World;
+    friend class Bookkeeping;
     void MarkDestroyed() {
         life_->alive = false;
         alive_ = false;

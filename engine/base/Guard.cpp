@@ -1,9 +1,9 @@
-#include "engine/core/Guard.h"
+#include "engine/base/Guard.h"
 
 #include <string>
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
+#include "engine/base/Log.h"
+#include "engine/base/Object.h"
 
 namespace engine {
 namespace {
@@ -13,11 +13,14 @@ int faults = 0;
 int FaultCount() { return faults; }
 void ResetFaultCount() { faults = 0; }
 
-void detail::ReportFault(std::string_view what, const Component* c, const char* message) {
+void detail::ReportFault(std::string_view what, const Object* o, const char* message) {
     ++faults;
     std::string line = "fault in ";
     line.append(what);
-    if (c) line += " of " + c->TypeName() + " on '" + c->name() + "'";
+    if (o) {
+        const std::string name = o->FaultName();
+        if (!name.empty()) line += " of " + name;
+    }
     line += ": ";
     line += message;
     Log::Error(line);

@@ -4,14 +4,14 @@
 
 namespace engine {
 
-class Component;
+class Object;
 
 namespace detail {
-void ReportFault(std::string_view what, const Component* c, const char* message);
+void ReportFault(std::string_view what, const Object* o, const char* message);
 }
 
 // The one fault guard: runs `call`, and on an exception logs one line naming the entry point (and the object
-// and component when given), then returns false so the caller goes on with the next call.
+// and component when given: see Object::FaultName), then returns false so the caller goes on with the next call.
 template <class F>
 bool Guarded(std::string_view what, F&& call) {
     try {
@@ -25,7 +25,7 @@ bool Guarded(std::string_view what, F&& call) {
     return false;
 }
 template <class F>
-bool Guarded(const Component& c, std::string_view what, F&& call) {
+bool Guarded(const Object& c, std::string_view what, F&& call) {
     try {
         call();
         return true;

@@ -12,7 +12,7 @@
 #include "engine/content/ContentError.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 namespace engine {
 class Component;

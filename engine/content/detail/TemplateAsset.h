@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Template.h"
+#include "engine/content/Template.h"
 
 namespace engine {
 
