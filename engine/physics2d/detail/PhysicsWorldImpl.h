@@ -77,9 +77,9 @@ struct PhysicsWorld::Impl {
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
-        bool dirty = false;                // in `dirtyStatics`
-        int item = -1;                     // its entry in `items` while binned there
-        Vector2 binnedAt{};                // the box's centre when binned there
+        bool dirty = false;  // in `dirtyStatics`
+        int item = -1;       // its entry in `items` while binned there
+        Vector2 binnedAt{};  // the box's centre when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
@@ -241,8 +241,9 @@ struct PhysicsWorld::Impl {
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
     std::vector<Bounds2D> itemBoxes;
-    static constexpr Bounds2D kApartFromAll{{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
-                                            {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
+    static constexpr Bounds2D kApartFromAll{
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+        {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
     std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
     std::vector<int> itemStart;
     Vector2 itemOrigin{};
