@@ -17,6 +17,7 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
     t->callbacks_ = 0;  // it overrides no entry point (and, part of its object, never awakes on its own)
     transform_ = t.get();
     components_.push_back(std::move(t));
+    ComponentsChanged();
 }
 
 GameObject::~GameObject() = default;
@@ -61,6 +62,7 @@ Component& GameObject::Attach(std::unique_ptr<Component> c) {
     ref.gameObject_ = this;
     ref.transform_ = transform_;
     components_.push_back(std::move(c));
+    ComponentsChanged();
     transform_->MarkTreeChanged();
     Bookkeeping::ComponentAttached(ref);
     return ref;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ public:
     Ref<Component> GetComponentInChildren(const ComponentType& type, bool includeInactive = false) const;
 
     const ComponentList& components() const { return components_; }
+    // A number for this object's list of components as it stands: every change of any object's list (a component
+    // attached or removed) gives that list a new number, never given before, so an equal number means the very
+    // same list. ComponentListChanges() is the last number given: while it stays, no list anywhere changed.
+    std::uint64_t componentsStamp() const { return componentsStamp_; }
+    static std::uint64_t ComponentListChanges() { return componentListChanges_; }
 
 private:
     friend class World;
@@ -90,8 +96,11 @@ private:
     friend GameObject& CreateGameObject(std::string, Transform*);
     Component& Attach(std::unique_ptr<Component> c);
     void RefreshActiveInHierarchy(bool notify);
+    void ComponentsChanged() { componentsStamp_ = ++componentListChanges_; }
 
+    static inline std::uint64_t componentListChanges_ = 0;
     ComponentList components_;
+    std::uint64_t componentsStamp_ = 0;
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
     std::size_t sceneIndex_ = 0;  // its place in its scene's list

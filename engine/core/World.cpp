@@ -270,6 +270,7 @@ void Bookkeeping::DestroyNow(Component& c) {
         if (it->get() == &c) {
             Bury(std::move(*it));
             comps.erase(it);
+            go.ComponentsChanged();
             break;
         }
     }

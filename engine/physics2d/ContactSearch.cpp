@@ -14,7 +14,8 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     for (const int s : movings) {
         const Bounds2D& b = proxies[s].box;
         if (!Finite(b)) continue;
-        movingBoxes.push_back({b, proxies[s].shape, s, proxies[s].body, proxies[s].trigger});
+        const Proxy& p = proxies[s];
+        movingBoxes.push_back({b, p.shape, s, p.body, p.trigger, p.serial});
         extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
     }
     const int n = int(movingBoxes.size());
@@ -26,7 +27,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         if (!a.trigger && !b.trigger) return;
         if (a.body >= 0 && a.body == b.body) return;
         if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
-        add(proxies[a.slot], proxies[b.slot], a.slot, b.slot);
+        add(a, b);
     };
     // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
     // `oversize`.
@@ -95,24 +96,24 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
 
 // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
 void PhysicsWorld::Impl::IndexContacts() {
-    for (int k : keepers) proxies[std::size_t(k)].keptCount = 0;
+    for (int k : keepers) keptRanges[std::size_t(k)].count = 0;
+    if (keptRanges.size() < proxies.size()) keptRanges.resize(proxies.size());
     keepers.clear();
     for (const Contact& c : contacts)
-        if (proxies[std::size_t(c.keeper)].keptCount++ == 0) keepers.push_back(c.keeper);
+        if (keptRanges[std::size_t(c.keeper)].count++ == 0) keepers.push_back(c.keeper);
     int at = 0;
     for (int k : keepers) {
-        Proxy& p = proxies[std::size_t(k)];
-        p.keptFirst = at;
-        at += p.keptCount;
-        p.keptCount = 0;
+        KeptRange& r = keptRanges[std::size_t(k)];
+        r.first = at;
+        at += r.count;
+        r.count = 0;
     }
     keptItems.resize(contacts.size());
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const Contact& c = contacts[i];
-        Proxy& p = proxies[std::size_t(c.keeper)];
+        KeptRange& r = keptRanges[std::size_t(c.keeper)];
         const bool lo = c.slotLo == c.keeper;
-        keptItems[std::size_t(p.keptFirst + p.keptCount++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo,
-                                                               int(i)};
+        keptItems[std::size_t(r.first + r.count++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, int(i)};
     }
 }
 
@@ -120,8 +121,8 @@ void PhysicsWorld::Impl::IndexContacts() {
 // slots' current colliders: those of a collider that left were dropped at the start of the step.)
 int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
-        const Proxy& p = proxies[std::size_t(k)];
-        for (int i = p.keptFirst; i < p.keptFirst + p.keptCount; ++i) {
+        const KeptRange& r = keptRanges[std::size_t(k)];
+        for (int i = r.first; i < r.first + r.count; ++i) {
             const Kept& e = keptItems[std::size_t(i)];
             if (e.other == o && e.otherSerial == so) return e.contact;
         }
@@ -166,6 +167,17 @@ void PhysicsWorld::Impl::FindContacts() {
         else
             begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper);
     };
+    // Two moving ones, from their boxes' copies: kept by the lower slot.
+    auto addMoving = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
+        const MovingBox& keeper = a.slot < b.slot ? a : b;
+        const MovingBox& other = a.slot < b.slot ? b : a;
+        const int known = KnownContact(keeper.slot, other.slot, keeper.serial, other.serial);
+        if (known >= 0)
+            contacts[std::size_t(known)].seen = findCount;
+        else
+            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
+                  keeper.slot);
+    };
     for (int ms : movings) {
         Proxy& m = proxies[ms];
         if (!Finite(m.box)) continue;
@@ -195,8 +207,9 @@ void PhysicsWorld::Impl::FindContacts() {
                     for (int k = itemStart[std::size_t(y * itemNx + x0)],
                              e = itemStart[std::size_t(y * itemNx + x1 + 1)];
                          k < e; ++k) {
+                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
                         const StaticItem& it = items[std::size_t(k)];
-                        if (!it.live || Apart(it.box, box)) continue;
+                        if (!it.live) continue;
                         ++stats.candidatePairs;
                         if (!m.trigger && !it.trigger) continue;
                         if (m.body >= 0 && m.body == it.body) continue;
@@ -214,7 +227,7 @@ void PhysicsWorld::Impl::FindContacts() {
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
     }
-    PairMovings(add);
+    PairMovings(addMoving);
 }
 
 // Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that

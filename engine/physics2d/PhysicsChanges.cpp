@@ -123,6 +123,7 @@ void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
 
 void PhysicsWorld::Impl::BinStatics() {
     items.clear();
+    itemBoxes.clear();
     wideStatics.clear();
     itemNx = itemNy = 0;
     itemReach = {};
@@ -170,6 +171,7 @@ void PhysicsWorld::Impl::BinStatics() {
     for (int slot : binned) ++itemStart[std::size_t(cellOf(centre(proxies[slot].box))) + 1];
     for (std::size_t k = 1; k < itemStart.size(); ++k) itemStart[k] += itemStart[k - 1];
     items.resize(binned.size());
+    itemBoxes.resize(binned.size());
     std::vector<int>& fill = walkFill;
     fill.assign(itemStart.begin(), itemStart.end() - 1);
     for (int slot : binned) {
@@ -187,6 +189,7 @@ void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     StaticItem& it = items[std::size_t(p.item)];
     it.shape = p.shape;
     it.box = p.box;
+    itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;
     const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),

@@ -16,6 +16,7 @@ void PhysicsWorld::Impl::Clear() {
     statics.clear();
     dirtyStatics.clear();
     keepers.clear();
+    keptRanges.clear();
     ChangeStamps::Reset();
     movings.clear();
     loose.clear();
@@ -23,6 +24,7 @@ void PhysicsWorld::Impl::Clear() {
     freeBodies.clear();
     staticGrid = Grid{};
     items.clear();
+    itemBoxes.clear();
     wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;

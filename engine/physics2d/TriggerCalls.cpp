@@ -87,6 +87,29 @@ inline __attribute__((always_inline)) bool PhysicsWorld::Impl::DeliverDirect(Pro
 }
 
 template <class StillValid>
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Component& callee, std::size_t at,
+                                                                           std::size_t listSize, Collider2D& other,
+                                                                           Call call, StillValid& stillValid) {
+    Component* c = &callee;
+    if (!(World::CallbacksOf(*c) & WantedBit(call))) return;
+    if (!c->HasAwoken() || c->IsBeingDestroyed()) return;
+    GameObject& go = c->gameObject();
+    const std::uint64_t leavesBefore = leaves;
+    const std::uint64_t listsAt = GameObject::ComponentListChanges();
+    const std::uint64_t attachAt = World::AttachCount();
+    Invoke(*c, other, call);
+    if (GameObject::ComponentListChanges() == listsAt) return;  // no list changed: nothing more to do
+    const auto& comps = go.components();
+    if (comps.size() != listSize || at >= comps.size() || comps[at].get() != c) {
+        const Resume r{c, 0, true, leavesBefore};
+        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+    } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+        const Resume r{c, at + 1, false, leavesBefore};
+        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+    }
+}
+
+template <class StillValid>
 [[gnu::noinline]] void PhysicsWorld::Impl::DeliverTo(GameObject& go, Collider2D& other, Call call,
                                                      StillValid& stillValid, bool knownValid, Proxy* self,
                                                      const Resume* resume) {
@@ -183,9 +206,25 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
             c.callsAt = World::AttachCount();
         }
         if (!(c.calls[side] & WantedBit(call))) continue;
+        Collider2D* other = side == 0 ? c.colHi : c.colLo;
+        const std::uint64_t lists = GameObject::ComponentListChanges();
+        if (c.calleeAt == lists && c.callee[side]) {
+            DeliverKnown(*c.callee[side], c.calleeIndex[side], c.calleeListSize[side], *other, call, valid);
+            continue;
+        }
         Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
         GameObject* self = selfProxy.go;
-        Collider2D* other = side == 0 ? c.colHi : c.colLo;
+        // Noted where DeliverDirect would call directly.
+        if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
+            selfProxy.callsSize == self->components().size()) {
+            if (c.calleeAt != lists) {
+                c.callee[0] = c.callee[1] = nullptr;
+                c.calleeAt = lists;
+            }
+            c.callee[side] = self->components()[selfProxy.callers[0]].get();
+            c.calleeIndex[side] = selfProxy.callers[0];
+            c.calleeListSize[side] = std::uint32_t(selfProxy.callsSize);
+        }
         if (!DeliverDirect(selfProxy, *self, *other, call, valid))
             DeliverTo(*self, *other, call, valid, true, &selfProxy);
     }
@@ -215,6 +254,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;
+        if (!ExitSides(c)) continue;  // (before a look at the proxies)
         if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
         SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
     }
@@ -230,12 +270,17 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
 // passed over without a look at its object.
-void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) {
     std::uint8_t sides = c.entered;
     if (c.callsAt == World::AttachCount()) {
         if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
         if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
     }
+    return sides;
+}
+
+void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
+    const std::uint8_t sides = ExitSides(c);
     if (!sides) return;
     const LifeToken loLife = lo->life(), hiLife = hi->life();
     auto valid = [&] { return loLife->alive && hiLife->alive; };

@@ -6,7 +6,9 @@
 //  TriggerCalls.cpp    the step itself and the enter / stay / exit calls, safe against what the calls do
 //  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +52,9 @@ struct PhysicsWorld::Impl {
         bool moving = false;
         bool trigger = false;
         Kind kind = Kind::Other;
+        std::uint32_t serial = 0;
         // Cold.
         std::uint32_t stamp = 0;
-        std::uint32_t serial = 0;
         std::uint64_t id = 0;
         GameObject* go = nullptr;
         // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
@@ -75,11 +77,11 @@ struct PhysicsWorld::Impl {
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
-        bool dirty = false;                // in `dirtyStatics`
-        int keptFirst = 0, keptCount = 0;  // its place in `keptItems` (see IndexContacts)
-        int item = -1;                     // its entry in `items` while binned there
-        Vector2 binnedAt{};                // the box's centre when binned there
+        bool dirty = false;  // in `dirtyStatics`
+        int item = -1;       // its entry in `items` while binned there
+        Vector2 binnedAt{};  // the box's centre when binned there
     };
+    static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
         Rigidbody2D* rb = nullptr;
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
@@ -99,6 +101,14 @@ struct PhysicsWorld::Impl {
         Collider2D* colHi = nullptr;
         std::uint64_t callsAt = ~std::uint64_t{0};
         std::uint8_t calls[2] = {0, 0};
+        // The component each side's calls go to directly (see DeliverDirect), null where unknown, as of
+        // GameObject::ComponentListChanges() `calleeAt`: while no list anywhere changed since, it is still the one
+        // DeliverDirect would call, at `calleeIndex` in its object's list of `calleeListSize`, so a call needs neither
+        // the side's proxy nor its object's list.
+        std::uint8_t calleeIndex[2] = {0, 0};
+        std::uint32_t calleeListSize[2] = {0, 0};
+        std::uint64_t calleeAt = 0;
+        Component* callee[2] = {nullptr, nullptr};
     };
 
     // (idLo, idHi) as one number, compared in one go.
@@ -229,6 +239,11 @@ struct PhysicsWorld::Impl {
         bool live;  // still binned: not loose, moving or gone since
     };
     std::vector<StaticItem> items;
+    // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
+    std::vector<Bounds2D> itemBoxes;
+    static constexpr Bounds2D kApartFromAll{
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+        {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
     std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
     std::vector<int> itemStart;
     Vector2 itemOrigin{};
@@ -241,6 +256,7 @@ struct PhysicsWorld::Impl {
     void DropItem(Proxy& p) {
         if (p.item < 0) return;
         items[std::size_t(p.item)].live = false;
+        itemBoxes[std::size_t(p.item)] = kApartFromAll;
         p.item = -1;
     }
 
@@ -259,6 +275,7 @@ struct PhysicsWorld::Impl {
         int slot;
         int body;
         bool trigger;
+        std::uint32_t serial;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
@@ -279,6 +296,11 @@ struct PhysicsWorld::Impl {
     };
     std::vector<int> keepers;
     std::vector<Kept> keptItems;
+    // Each slot's place in `keptItems`, side by side rather than in the proxies (the search looks them up often).
+    struct KeptRange {
+        int first = 0, count = 0;
+    };
+    std::vector<KeptRange> keptRanges;
 
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts();
@@ -332,6 +354,11 @@ struct PhysicsWorld::Impl {
     __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
                                                       StillValid& stillValid);
 
+    // DeliverDirect's call for a side whose callee the contact knows (the lists unchanged since it was noted).
+    template <class StillValid>
+    __attribute__((always_inline)) void DeliverKnown(Component& callee, std::size_t at, std::size_t listSize,
+                                                     Collider2D& other, Call call, StillValid& stillValid);
+
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
                                      bool knownValid, Proxy* self = nullptr, const Resume* resume = nullptr);
@@ -341,6 +368,9 @@ struct PhysicsWorld::Impl {
 
     void Step(float dt);
 
+    // The sides of an ended contact that may hear an exit: those that got their enter, less those whose entry
+    // points (as the contact last saw them, while no component was attached since) hold no exit.
+    static std::uint8_t ExitSides(const Contact& c);
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
 
     // Ends every contact of the leaving collider at once, while both colliders are still in memory.

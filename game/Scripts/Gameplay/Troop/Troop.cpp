@@ -161,9 +161,14 @@ void Troop::UpdateDirectionSprite() {
 void Troop::OnTriggerEnter2D(engine::Collider2D& other) {
     engine::GameObject& o = other.gameObject();
     if (&o == &gameObject() || o.transform().IsChildOf(transform())) return;
-    if (Ref<Building> building = o.GetComponent<Building>()) {
-        if (building->IsActive()) MoveWhenCollided(o.transform());
-        return;
+    const std::uint64_t listStamp = o.componentsStamp();
+    std::uint64_t& noBuilding = noBuildingLists_[listStamp % noBuildingLists_.size()];
+    if (noBuilding != listStamp) {
+        if (Ref<Building> building = o.GetComponent<Building>()) {
+            if (building->IsActive()) MoveWhenCollided(o.transform());
+            return;
+        }
+        noBuilding = listStamp;
     }
     if (o.CompareTag("Obstacle")) {
         MoveWhenCollided(o.transform());
@@ -217,34 +222,15 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     return slot;
 }
 
-// A collider remembered without a cell needs no look-up while its object holds exactly the components it held
-// then: ids are never given twice, a component's type never changes and a dead one never lives again, so none of
-// them can have become a live cell.
+// A collider whose object's list of components is one seen without a cell needs no look-up (see noCellLists_).
 bool Troop::KnownWithoutCell(const engine::Collider2D& collider) const {
-    for (const NoCellCollider& entry : noCellCache_) {
-        if (entry.collider.Raw() != &collider || !entry.collider) continue;
-        const auto& components = collider.gameObject().components();
-        if (components.size() != entry.componentCount) return false;
-        for (std::size_t i = 0; i < components.size(); ++i)
-            if (components[i]->GetInstanceID() != entry.componentIds[i]) return false;
-        return true;
-    }
-    return false;
+    const std::uint64_t stamp = collider.gameObject().componentsStamp();
+    return noCellLists_[stamp % noCellLists_.size()] == stamp;
 }
 
 void Troop::RememberNoCell(const engine::Collider2D& collider) {
-    const auto& components = collider.gameObject().components();
-    if (components.size() > kMaxComponentsRemembered) return;
-    NoCellCollider* entry = nullptr;
-    for (NoCellCollider& e : noCellCache_)
-        if (e.collider.Raw() == &collider && e.collider) entry = &e;
-    if (!entry) {
-        entry = &noCellCache_[nextNoCellSlot_];
-        nextNoCellSlot_ = (nextNoCellSlot_ + 1) % noCellCache_.size();
-        entry->collider = Ref<engine::Collider2D>(const_cast<engine::Collider2D&>(collider));
-    }
-    entry->componentCount = components.size();
-    for (std::size_t i = 0; i < components.size(); ++i) entry->componentIds[i] = components[i]->GetInstanceID();
+    const std::uint64_t stamp = collider.gameObject().componentsStamp();
+    noCellLists_[stamp % noCellLists_.size()] = stamp;
 }
 
 Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {

@@ -106,16 +106,13 @@ private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf).
     std::array<CellOfCollider, 4> cellCache_;
     std::size_t nextCacheSlot_ = 0;
-    // Colliders met whose objects had no cell, with the ids of the components their objects held then (see
-    // KnownWithoutCell): other troops, mostly.
-    static constexpr std::size_t kMaxComponentsRemembered = 8;
-    struct NoCellCollider {
-        engine::Ref<engine::Collider2D> collider;
-        std::size_t componentCount = 0;
-        std::array<std::uint64_t, kMaxComponentsRemembered> componentIds{};
-    };
-    std::array<NoCellCollider, 4> noCellCache_;
-    std::size_t nextNoCellSlot_ = 0;
+    // The lists of components (by GameObject::componentsStamp) seen to hold no live cell: other troops' objects,
+    // mostly. A stamp names one list for good, and a list gains no live cell without a new stamp (a dead component
+    // never lives again, a component's type never changes), so a stamp once found here stays true. A table by the
+    // stamp's low bits, shared by all troops; a newer stamp takes the place of an older one.
+    static inline std::array<std::uint64_t, 4096> noCellLists_{};
+    // The same for the lists seen to hold no live building (the cells' and the troops' objects).
+    static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
     static inline std::vector<engine::Ref<Troop>> listeners_;
