@@ -15,18 +15,18 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/base/Guard.h"
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/LevelTool.h"
 #include "engine/core/Application.h"
-#include "engine/base/Guard.h"
-#include "engine/base/Log.h"
+#include "engine/core/Component.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Platform.h"
@@ -284,8 +284,9 @@ void TakeDue(Options& o, double now) {
 void TakeRemaining(Options& o, double now) {
     for (Timed& s : o.screenshots) {
         if (s.done) continue;
-        if (s.at) Log::Warning("the run ended at " + std::to_string(now) + " s, before the screenshot at " +
-                               std::to_string(*s.at) + " s; it shows the last frame");
+        if (s.at)
+            Log::Warning("the run ended at " + std::to_string(now) + " s, before the screenshot at " +
+                         std::to_string(*s.at) + " s; it shows the last frame");
         TakeScreenshot(s);
     }
     if (o.dump && !o.dump->done) TakeDump(*o.dump);
@@ -311,8 +312,10 @@ int Play(Options& o) {
         Platform::SetPersistentDataPath(dir);
     }
     if (o.scene >= SceneManager::sceneCountInBuildSettings())
-        return Fail(2, "--scene " + std::to_string(o.scene) + ": the build has " +
-                           std::to_string(SceneManager::sceneCountInBuildSettings()) + " scenes", true);
+        return Fail(2,
+                    "--scene " + std::to_string(o.scene) + ": the build has " +
+                        std::to_string(SceneManager::sceneCountInBuildSettings()) + " scenes",
+                    true);
     if (!o.input.empty()) {
         std::string error;
         if (!Input::LoadScript(o.input, &error)) return Fail(3, error.empty() ? "bad input script " + o.input : error);
@@ -337,7 +340,7 @@ int Play(Options& o) {
 
     long frames = 0;
     if (o.headless) {
-        const long total = o.frames ? *o.frames
+        const long total = o.frames    ? *o.frames
                            : o.seconds ? static_cast<long>(std::ceil(*o.seconds / kHeadlessStep - 1e-6))
                                        : static_cast<long>(kDefaultHeadlessSeconds / kHeadlessStep);
         // Real sound output plays by the wall clock: a headless run with it keeps to real time so the mix
@@ -374,8 +377,8 @@ int Play(Options& o) {
             if (o.seconds && Time::unscaledTimeAsDouble() + 1e-6 >= *o.seconds) break;
             // Without a target the window runs at 60 frames a second rather than spinning.
             const int fps = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<clock::duration>(
-                                                      std::chrono::duration<double>(1.0 / fps)));
+            std::this_thread::sleep_until(
+                start + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps)));
         }
     }
     TakeRemaining(o, Time::unscaledTimeAsDouble());

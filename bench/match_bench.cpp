@@ -155,8 +155,8 @@ void BM_StressTroops(benchmark::State& state) {
 void BM_StressBoard(benchmark::State& state) {
     const auto side = state.range(0);
     const std::string scene =
-        side == 48 ? "scenes/stress.json" : std::string(TERRITORY_SOURCE_DIR) + "/bench/scenes/stress_" +
-                                                std::to_string(side) + ".json";
+        side == 48 ? "scenes/stress.json"
+                   : std::string(TERRITORY_SOURCE_DIR) + "/bench/scenes/stress_" + std::to_string(side) + ".json";
     SteadyFrames(state, scene, 4);
 }
 
@@ -176,6 +176,12 @@ BENCHMARK(BM_StressTroops)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StressBoard)->ArgName("side")->Arg(16)->Arg(32)->Arg(48)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StressBoard)
+    ->ArgName("side")
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(48)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

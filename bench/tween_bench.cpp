@@ -55,7 +55,9 @@ void MakeTweens(int count, int kind, std::vector<float>& values) {
             case 3: Tweens::ShakePosition(t, d, 0.2f, 20).SetLoops(-1); break;
             case 4: Tweens::Jump(t, Vector3{3, 1, 0}, 1, 1, d).SetLoops(-1, LoopType::Yoyo); break;
             default:
-                Tweens::To(t, [v] { return *v; }, [v](float x) { *v = x; }, 1.f, d).SetLoops(-1, LoopType::Yoyo);
+                Tweens::To(
+                    t, [v] { return *v; }, [v](float x) { *v = x; }, 1.f, d)
+                    .SetLoops(-1, LoopType::Yoyo);
                 break;
         }
     }

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/detail/AudioDevice.h"
 #include "engine/audio/AudioJournal.h"
-#include "engine/core/Systems.h"
+#include "engine/audio/detail/AudioDevice.h"
 #include "engine/base/Time.h"
+#include "engine/core/Systems.h"
 
 namespace engine::detail {
 std::unique_ptr<AudioDevice> OpenSdlAudio(std::string* error);  // SdlAudio.cpp

@@ -1,8 +1,8 @@
 #include "engine/audio/AudioClip.h"
 
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -127,13 +127,13 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& fullPath, std::str
     else
         Fail(error, fullPath, ext == ".ogg" || ext == ".wav" ? "damaged sound file" : "not a WAV or OGG file");
     if (!ok) return nullptr;
-    return std::make_shared<AudioClip>(std::filesystem::path(fullPath).stem().string(), fullPath, h.length,
-                                       h.frequency, h.channels);
+    return std::make_shared<AudioClip>(std::filesystem::path(fullPath).stem().string(), fullPath, h.length, h.frequency,
+                                       h.channels);
 }
 
 std::shared_ptr<AudioClip> AudioClip::CreateSilent(std::string name, float lengthSeconds, int frequency) {
-    return std::make_shared<AudioClip>(std::move(name), std::string{}, lengthSeconds < 0 ? 0 : lengthSeconds,
-                                       frequency, 1);
+    return std::make_shared<AudioClip>(std::move(name), std::string{}, lengthSeconds < 0 ? 0 : lengthSeconds, frequency,
+                                       1);
 }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ struct AudioEvent {
     std::string clip;          // clip name (Play, PlayOneShot)
     float volume = 0;          // effective volume (source volume x scale, 0 when muted)
     bool loop = false;
-    double time = 0;           // unscaled time of the frame
+    double time = 0;  // unscaled time of the frame
 };
 
 class AudioJournal {

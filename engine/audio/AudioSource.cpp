@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/detail/AudioDevice.h"
 #include "engine/audio/AudioJournal.h"
+#include "engine/audio/detail/AudioDevice.h"
+#include "engine/base/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
-#include "engine/base/Time.h"
 
 namespace engine {
 

@@ -23,9 +23,7 @@ constexpr int kFrequency = 44100;
 constexpr int kInitialChannels = 32;
 constexpr int kMaxChannels = 256;
 
-int MixerVolume(float volume) {
-    return static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME));
-}
+int MixerVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)); }
 
 class SdlAudioDevice final : public AudioDevice {
 public:

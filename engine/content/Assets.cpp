@@ -5,10 +5,10 @@
 
 #include "engine/content/ContentError.h"
 #include "engine/content/detail/ContentInternal.h"
+#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/DataAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
-#include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -141,7 +141,8 @@ std::shared_ptr<DataAsset> Assets::LoadData(std::string_view id) {
     auto type = j.find("type");
     if (type == j.end() || !type->is_string()) throw ContentError(file, "", "", "type", "missing data asset type");
     const Registry::AssetEntry* entry = Registry::Instance().FindAsset(type->get<std::string>());
-    if (!entry) throw ContentError(file, "", "", "type", "unknown data asset type \"" + type->get<std::string>() + "\"");
+    if (!entry)
+        throw ContentError(file, "", "", "type", "unknown data asset type \"" + type->get<std::string>() + "\"");
     std::shared_ptr<DataAsset> asset = entry->make();
     asset->name = key;
     S().loadingData.insert(key);
@@ -149,8 +150,8 @@ std::shared_ptr<DataAsset> Assets::LoadData(std::string_view id) {
         static const json kEmpty = json::object();
         auto settings = j.find("settings");
         if (settings != j.end() && !settings->is_object())
-            throw ContentError(file, "", "", "settings", "wrong type: expected an object, got " +
-                                                            content_detail::JsonTypeName(*settings));
+            throw ContentError(file, "", "", "settings",
+                               "wrong type: expected an object, got " + content_detail::JsonTypeName(*settings));
         content_detail::ReadAssetSettings(*asset, settings == j.end() ? kEmpty : *settings, file);
         try {
             asset->Validate();

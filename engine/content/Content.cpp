@@ -5,13 +5,13 @@
 #include <map>
 #include <set>
 
+#include "engine/base/Time.h"
 #include "engine/content/Assets.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/detail/ContentInternal.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
-#include "engine/base/Time.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -37,8 +37,8 @@ ContentState& S() {
 }
 
 const std::set<std::string, std::less<>>& BuiltInTags() {
-    static const std::set<std::string, std::less<>> t = {"Untagged", "Respawn",    "Finish",        "EditorOnly",
-                                                        "MainCamera", "Player", "GameController"};
+    static const std::set<std::string, std::less<>> t = {"Untagged",   "Respawn", "Finish",        "EditorOnly",
+                                                         "MainCamera", "Player",  "GameController"};
     return t;
 }
 
@@ -179,11 +179,12 @@ void Content::LoadProject(const std::string& contentRoot) {
             if (!it->is_string() || it->get<std::string>().empty())
                 throw ContentError(shown, "", "", field, "wrong type: expected a layer name");
             const std::string name = it->get<std::string>();
-            if (!names.insert(name).second) throw ContentError(shown, "", "", field, "duplicate layer name \"" + name + "\"");
+            if (!names.insert(name).second)
+                throw ContentError(shown, "", "", field, "duplicate layer name \"" + name + "\"");
             const int existing = Layers::NameToLayer(name);
             if (existing >= 0 && existing != index)
-                throw ContentError(shown, "", "", field, "layer name \"" + name + "\" is layer " +
-                                                             std::to_string(existing) + " already");
+                throw ContentError(shown, "", "", field,
+                                   "layer name \"" + name + "\" is layer " + std::to_string(existing) + " already");
             S().projectLayers.emplace_back(index, Layers::LayerToName(index));
             Layers::SetName(index, name);
         }

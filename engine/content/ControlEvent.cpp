@@ -1,8 +1,8 @@
 #include "engine/content/ControlEvent.h"
 
+#include "engine/base/Guard.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Guard.h"
 #include "engine/core/Transform.h"
 
 namespace engine {

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Registry.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Registry.h"
 
 namespace engine {
 
@@ -19,7 +19,7 @@ class Reflector;
 class ControlEvent {
 public:
     struct Call {
-        Ref<Component> target;   // for object operations: the object's Transform
+        Ref<Component> target;  // for object operations: the object's Transform
         std::string method;
         ControlArg arg;
         bool objectMethod = false;  // the call acts on the target's object (SetActive)

@@ -76,7 +76,8 @@ int LevelTool::Run(const std::string& scenePath, const std::vector<std::string>&
         if (!FindStep(name)) {
             std::string known;
             for (const auto& [n, e] : Steps()) known += (known.empty() ? "" : ", ") + n;
-            say("unknown level-tool step \"" + name + "\" (steps: " + (known.empty() ? "none registered" : known) + ")");
+            say("unknown level-tool step \"" + name + "\" (steps: " + (known.empty() ? "none registered" : known) +
+                ")");
             return 2;
         }
     }

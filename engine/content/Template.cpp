@@ -3,9 +3,9 @@
 #include "engine/content/Template.h"
 
 #include "engine/content/detail/ContentInternal.h"
-#include "engine/core/Registry.h"
 #include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 

@@ -8,17 +8,17 @@
 #include <map>
 #include <set>
 
+#include "engine/base/Log.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
-#include "engine/content/detail/ContentInternal.h"
 #include "engine/content/ControlEvent.h"
-#include "engine/core/DataAsset.h"
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/content/detail/ContentInternal.h"
 #include "engine/core/Component.h"
+#include "engine/core/DataAsset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
-#include "engine/base/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 
 namespace engine::content_detail {
@@ -41,9 +41,10 @@ void Pretty(const json& j, int indent, std::string& out) {
             return;
         }
         // The format's own keys in reading order, settings alphabetically after them.
-        static const std::vector<std::string> leading = {
-            "name", "id", "type", "tag", "layer", "active", "enabled", "transform", "position", "rotation", "scale",
-            "components", "settings", "children", "runtime", "time", "frame", "activeScene", "scenes", "objects"};
+        static const std::vector<std::string> leading = {"name",   "id",         "type",        "tag",      "layer",
+                                                         "active", "enabled",    "transform",   "position", "rotation",
+                                                         "scale",  "components", "settings",    "children", "runtime",
+                                                         "time",   "frame",      "activeScene", "scenes",   "objects"};
         std::vector<std::string> keys;
         for (const auto& k : leading)
             if (j.contains(k)) keys.push_back(k);
@@ -132,7 +133,8 @@ public:
             int k = 0;
             for (const GameObject* go : order_)
                 for (const auto& c : go->components())
-                    if (c->IsAlive() && c.get() != &go->transform()) componentIds_[c.get()] = "~c" + std::to_string(k++);
+                    if (c->IsAlive() && c.get() != &go->transform())
+                        componentIds_[c.get()] = "~c" + std::to_string(k++);
         }
     }
 
@@ -246,8 +248,7 @@ private:
 
 class JsonWriter final : public Reflector {
 public:
-    JsonWriter(json& out, Namer& namer, WriteMode mode, CloneTable* table)
-        : namer_(namer), mode_(mode), table_(table) {
+    JsonWriter(json& out, Namer& namer, WriteMode mode, CloneTable* table) : namer_(namer), mode_(mode), table_(table) {
         frames_.push_back(&out);
     }
     bool Reading() const override { return false; }
@@ -377,16 +378,16 @@ public:
         o["layer"] = layerName.empty() ? json(go.layer) : json(layerName);
         o["active"] = go.activeSelf();
         const Transform& t = go.transform();
-        o["transform"] = {{"position", Vec(t.localPosition)},
-                          {"rotation", Num(t.localRotationZ)},
-                          {"scale", Vec(t.localScale)}};
+        o["transform"] = {
+            {"position", Vec(t.localPosition)}, {"rotation", Num(t.localRotationZ)}, {"scale", Vec(t.localScale)}};
         json comps = json::array();
         for (const auto& c : go.components()) {
             if (!c->IsAlive() || c.get() == &go.transform()) continue;
             const Registry::ComponentEntry* entry = Registry::Instance().FindComponentFor(*c);
             if (!entry && mode_ != WriteMode::Dump) {
                 Log::Warning("content writer: " + c->TypeName() + " on \"" + PathOf(go) +
-                             "\" is not registered and is left out" + (mode_ == WriteMode::Clone ? " of the copy" : ""));
+                             "\" is not registered and is left out" +
+                             (mode_ == WriteMode::Clone ? " of the copy" : ""));
                 continue;
             }
             json cj = json::object();

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/base/Guard.h"
+#include "engine/base/Time.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
-#include "engine/base/Time.h"
 #include "engine/core/detail/Bookkeeping.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"

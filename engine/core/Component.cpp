@@ -12,7 +12,6 @@ Component::~Component() {
     if (journalAt_ != kNoSlot) ChangeStamps::Forget(*this);
 }
 
-
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
 void Component::SetEnabled(bool value) {
@@ -20,7 +19,6 @@ void Component::SetEnabled(bool value) {
     enabled_ = value;
     Bookkeeping::EnabledChanged(*this, value);
 }
-
 
 std::string Component::TypeName() const {
     std::string n = DemangledName(typeid(*this));

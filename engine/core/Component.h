@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,7 +116,7 @@ private:
     // Its place in the world's list of awoken components (kept so a death clears it without a search).
     std::uint32_t liveSlot_ = kNoSlot;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
-    bool watched_ = false;              // listed in the change journal at its first write since the last look
+    bool watched_ = false;               // listed in the change journal at its first write since the last look
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
     std::uint64_t stamp_ = ChangeStamps::Next();
 };

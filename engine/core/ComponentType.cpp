@@ -12,9 +12,12 @@ std::string ComponentType::SimpleNameOf(const std::string& demangled) {
     int depth = 0;
     for (std::size_t i = 0; i < demangled.size(); ++i) {
         const char ch = demangled[i];
-        if (ch == '<' || ch == '(') ++depth;
-        else if ((ch == '>' || ch == ')') && depth > 0) --depth;
-        else if (depth == 0 && ch == ':' && i + 1 < demangled.size() && demangled[i + 1] == ':') start = i + 2;
+        if (ch == '<' || ch == '(')
+            ++depth;
+        else if ((ch == '>' || ch == ')') && depth > 0)
+            --depth;
+        else if (depth == 0 && ch == ':' && i + 1 < demangled.size() && demangled[i + 1] == ':')
+            start = i + 2;
     }
     return demangled.substr(start);
 }

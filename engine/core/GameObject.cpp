@@ -53,7 +53,8 @@ void AllInChildren(const GameObject& go, bool includeInactive, Match match, std:
     for (const auto& c : go.components())
         if (c->IsAlive() && match(*c)) out.push_back(c.get());
     const Transform& t = go.transform();
-    for (std::size_t i = 0; i < t.childCount(); ++i) AllInChildren(t.GetChild(i).gameObject(), includeInactive, match, out);
+    for (std::size_t i = 0; i < t.childCount(); ++i)
+        AllInChildren(t.GetChild(i).gameObject(), includeInactive, match, out);
 }
 }  // namespace component_detail
 
@@ -115,8 +116,8 @@ Ref<Component> GameObject::GetComponentInChildren(const ComponentType& type, boo
 }
 
 GameObject& CreateGameObject(std::string name, Transform* parent) {
-    Scene& scene = parent && parent->gameObject().scene() ? *parent->gameObject().scene()
-                                                         : SceneManager::GetActiveScene();
+    Scene& scene =
+        parent && parent->gameObject().scene() ? *parent->gameObject().scene() : SceneManager::GetActiveScene();
     auto go = std::make_unique<GameObject>(std::move(name));
     GameObject& ref = *go;
     scene.Add(std::move(go));

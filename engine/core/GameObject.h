@@ -122,4 +122,3 @@ void DestroyImmediate(Component& c);
 void DontDestroyOnLoad(GameObject& go);
 
 }  // namespace engine
-

@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "engine/core/ComponentCast.h"
 #include "engine/base/Object.h"
+#include "engine/core/ComponentCast.h"
 
 namespace engine {
 
@@ -19,15 +19,14 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}  // NOLINT
-    Ref(T* p) { Reset(p); }  // NOLINT
+    Ref(std::nullptr_t) {}    // NOLINT
+    Ref(T* p) { Reset(p); }   // NOLINT
     Ref(T& p) { Reset(&p); }  // NOLINT
     // A handle to `p`, which is (an interface of) the engine object whose liveness flag `life` is: for the object
     // model, which holds the object already.
     Ref(T* p, LifeToken life) : life_(p ? std::move(life) : nullptr), ptr_(p) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : life_(o.token()), ptr_(o.Raw()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : life_(o.token()), ptr_(o.Raw()) {}  // NOLINT
 
     explicit operator bool() const { return ptr_ && life_ && life_->alive; }
     T* Get() const { return *this ? ptr_ : nullptr; }
@@ -77,7 +76,5 @@ private:
 
 template <class T>
 struct std::hash<engine::Ref<T>> {
-    std::size_t operator()(const engine::Ref<T>& r) const noexcept {
-        return std::hash<const void*>()(r.token().get());
-    }
+    std::size_t operator()(const engine::Ref<T>& r) const noexcept { return std::hash<const void*>()(r.token().get()); }
 };

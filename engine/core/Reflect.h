@@ -90,7 +90,7 @@ public:
     }
 
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void Field(std::string_view name, E& e) {
         int v = static_cast<int>(e);
         Field(name, v);
@@ -110,8 +110,9 @@ public:
 
     // Sprite and AudioClip are ruled out first so the base test never meets those incomplete types.
     template <class T>
-        requires(!std::is_same_v<T, Sprite>) && (!std::is_same_v<T, AudioClip>) && std::is_base_of_v<DataAsset, T>
-    void Field(std::string_view name, std::shared_ptr<T>& p) {
+    requires(!std::is_same_v<T, Sprite>) &&
+        (!std::is_same_v<T, AudioClip>)&&std::is_base_of_v<DataAsset, T> void Field(std::string_view name,
+                                                                                    std::shared_ptr<T>& p) {
         AssetBinding b;
         b.type = &typeid(T);
         b.assign = [&p](const std::shared_ptr<DataAsset>& a) -> bool {
@@ -139,8 +140,9 @@ public:
 
     // A nested record with its own Reflect(Reflector&).
     template <class S>
-        requires requires(S s, Reflector& r) { s.Reflect(r); } && (!std::is_base_of_v<Component, S>)
-    void Field(std::string_view name, S& s) {
+    requires requires(S s, Reflector& r) {
+        s.Reflect(r);
+    } &&(!std::is_base_of_v<Component, S>)void Field(std::string_view name, S& s) {
         if (!BeginObject(name)) return;
         s.Reflect(*this);
         EndObject();

@@ -170,8 +170,9 @@ private:
 #define ENGINE_CAT(a, b) ENGINE_CAT2(a, b)
 // In the component's .cpp: ENGINE_REGISTER_COMPONENT(Kingdom); or with operations:
 //   ENGINE_REGISTER_COMPONENT(SettingsPopup).Method("Close", &SettingsPopup::Close);
-#define ENGINE_REGISTER_COMPONENT(T) \
-    [[maybe_unused]] static auto ENGINE_CAT(engineRegistration_, __LINE__) = ::engine::Registry::Instance().RegisterComponent<T>(#T)
-#define ENGINE_REGISTER_ASSET(T)                                                   \
+#define ENGINE_REGISTER_COMPONENT(T)                                         \
+    [[maybe_unused]] static auto ENGINE_CAT(engineRegistration_, __LINE__) = \
+        ::engine::Registry::Instance().RegisterComponent<T>(#T)
+#define ENGINE_REGISTER_ASSET(T)                                                        \
     [[maybe_unused]] static const bool ENGINE_CAT(engineAssetRegistration_, __LINE__) = \
         (::engine::Registry::Instance().RegisterAsset<T>(#T), true)

@@ -1,5 +1,5 @@
-#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/GameObject.h"
 
 #include <utility>
 #include <vector>

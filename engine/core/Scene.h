@@ -56,7 +56,7 @@ public:
 
 class AsyncOperation {
 public:
-    float progress = 0;              // 0..0.9 while loading, 1 once activated
+    float progress = 0;  // 0..0.9 while loading, 1 once activated
     bool allowSceneActivation = true;
     bool isDone = false;
 };

@@ -45,7 +45,10 @@ public:
     float rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
     void SetRotationZ(float worldDegrees);
     Vector3 lossyScale() const;
-    void SetLocalPositionAndRotation(const Vector3& p, float rotZ) { localPosition = p; localRotationZ = rotZ; }
+    void SetLocalPositionAndRotation(const Vector3& p, float rotZ) {
+        localPosition = p;
+        localRotationZ = rotZ;
+    }
 
     // The largest change stamp of this transform and its parents: a new number after any write of their local
     // values and any re-parenting among them.

@@ -6,12 +6,12 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Log.h"
-#include "engine/core/Scene.h"
 #include "engine/base/Time.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Invoker.h"
 #include "engine/routines/Routine.h"
@@ -121,7 +121,8 @@ void CompactLive() {
     State& s = S();
     if (s.liveHoles * 2 < s.live.size()) return;
     std::erase(s.live, nullptr);
-    for (std::size_t i = 0; i < s.live.size(); ++i) ComponentAccess::liveSlot(*s.live[i]) = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < s.live.size(); ++i)
+        ComponentAccess::liveSlot(*s.live[i]) = static_cast<std::uint32_t>(i);
     s.liveHoles = 0;
 }
 }  // namespace
@@ -252,7 +253,6 @@ void TearDownComponent(Component& c) {
 }
 }  // namespace
 
-
 void Bookkeeping::DestroyNow(Component& c) {
     if (!c.IsAlive()) return;
     if (dynamic_cast<Transform*>(&c)) {
@@ -314,7 +314,7 @@ void Bookkeeping::DestroyNow(GameObject& go) {
 }
 
 void Bookkeeping::TakeFromScene(Scene& scene, const std::vector<GameObject*>& subtree,
-                          std::vector<std::unique_ptr<GameObject>>& taken) {
+                                std::vector<std::unique_ptr<GameObject>>& taken) {
     for (std::size_t j = 0; j < subtree.size(); ++j)
         if (subtree[j]->scene() == &scene) taken[j] = scene.Take(*subtree[j]);
 }
@@ -360,7 +360,6 @@ void World::SetCallbackMask(const std::type_info& type, unsigned mask) {
     S().masks[std::type_index(type)] = mask;
     S().masksSeen.clear();
 }
-
 
 std::size_t World::LiveComponentCount() {
     return static_cast<std::size_t>(

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/GameObject.h"
 #include "engine/base/Log.h"
+#include "engine/base/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -67,8 +67,7 @@ struct Pointer {
                     down = false;
                     canceled = true;
                     break;
-                case Kind::Move:
-                    break;
+                case Kind::Move: break;
             }
             if (e.hasPosition) position = e.position;
             queue.pop_front();
@@ -237,11 +236,16 @@ Touch Touchscreen::primaryTouch() {
     Touch t;
     t.fingerId = p.fingerSnap;
     t.position = p.positionSnap;
-    if (p.pressed) t.phase = TouchPhase::Began;
-    else if (p.canceled) t.phase = TouchPhase::Canceled;
-    else if (p.released) t.phase = TouchPhase::Ended;
-    else if (p.heldSnap) t.phase = p.moved ? TouchPhase::Moved : TouchPhase::Stationary;
-    else t.phase = TouchPhase::None;
+    if (p.pressed)
+        t.phase = TouchPhase::Began;
+    else if (p.canceled)
+        t.phase = TouchPhase::Canceled;
+    else if (p.released)
+        t.phase = TouchPhase::Ended;
+    else if (p.heldSnap)
+        t.phase = p.moved ? TouchPhase::Moved : TouchPhase::Stationary;
+    else
+        t.phase = TouchPhase::None;
     return t;
 }
 bool Touchscreen::primaryTouchPressed() { return I().touch.heldSnap; }
@@ -257,8 +261,8 @@ void Input::FeedSdlEvent(const void* raw) {
     switch (e.type) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-            Push(Kind::Move, FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), true,
-                 true, false);
+            Push(Kind::Move, FromWindow(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), true, true,
+                 false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -293,8 +297,7 @@ void Input::FeedSdlEvent(const void* raw) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -336,11 +339,16 @@ bool Input::LoadScriptText(const std::string& text, const std::string& name, std
                 e.t = value.get<double>();
             } else if (key == "type") {
                 const std::string type = value.is_string() ? value.get<std::string>() : "";
-                if (type == "down") e.kind = Kind::Down;
-                else if (type == "move") e.kind = Kind::Move;
-                else if (type == "up") e.kind = Kind::Up;
-                else if (type == "cancel") e.kind = Kind::Cancel;
-                else return fail(where + ": unknown type " + Describe(value) + " (down, move, up or cancel)");
+                if (type == "down")
+                    e.kind = Kind::Down;
+                else if (type == "move")
+                    e.kind = Kind::Move;
+                else if (type == "up")
+                    e.kind = Kind::Up;
+                else if (type == "cancel")
+                    e.kind = Kind::Cancel;
+                else
+                    return fail(where + ": unknown type " + Describe(value) + " (down, move, up or cancel)");
             } else if (key == "x" || key == "y" || key == "dx" || key == "dy" || key == "duration") {
                 if (!value.is_number()) return fail(where + ": \"" + key + "\" must be a number");
             } else if (key == "at") {
@@ -367,7 +375,8 @@ bool Input::LoadScriptText(const std::string& text, const std::string& name, std
         events.push_back(std::move(e));
         ++index;
     }
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.t < b.t; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.t < b.t; });
     InputState& s = I();
     s.mouse.Reset();
     s.touch.Reset();

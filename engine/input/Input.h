@@ -10,8 +10,8 @@ namespace engine {
 // Per-frame pointer snapshots: every reader in one frame sees the same press and release edges.
 class Mouse {
 public:
-    static Vector2 position();  // screen pixels, origin bottom-left as the engine reports it
-    static bool leftButtonPressed();   // went down this frame
+    static Vector2 position();        // screen pixels, origin bottom-left as the engine reports it
+    static bool leftButtonPressed();  // went down this frame
     static bool leftButtonHeld();
     static bool leftButtonReleased();  // went up this frame
 };
@@ -27,10 +27,10 @@ struct Touch {
 
 class Touchscreen {
 public:
-    static bool available();           // a touch device exists (or the script drives touches)
-    static bool hasTouch();            // at least one touch this frame
-    static Touch primaryTouch();       // the first touch
-    static bool primaryTouchPressed(); // the first touch is down
+    static bool available();            // a touch device exists (or the script drives touches)
+    static bool hasTouch();             // at least one touch this frame
+    static Touch primaryTouch();        // the first touch
+    static bool primaryTouchPressed();  // the first touch is down
 };
 
 class GameObject;

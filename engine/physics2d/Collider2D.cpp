@@ -1,8 +1,8 @@
 #include "engine/physics2d/Collider2D.h"
 
-#include "engine/core/Reflect.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
 #include "engine/physics2d/PhysicsWorld.h"
 #include "engine/physics2d/Rigidbody2D.h"
 

@@ -1,10 +1,10 @@
-#include "engine/core/Transform.h"
 #include "engine/physics2d/Rigidbody2D.h"
+#include "engine/core/Transform.h"
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/physics2d/PhysicsWorld.h"
 
 namespace engine {

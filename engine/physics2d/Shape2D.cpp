@@ -1,5 +1,5 @@
-#include "engine/core/Transform.h"
 #include "engine/physics2d/Shape2D.h"
+#include "engine/core/Transform.h"
 
 #include <cmath>
 

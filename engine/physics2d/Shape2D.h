@@ -29,17 +29,17 @@ struct Shape2D {
     float radius = 0;       // circle
 
     Bounds2D bounds() const {
-        if (kind == Kind::Circle) return {{center.x - radius, center.y - radius}, {center.x + radius, center.y + radius}};
+        if (kind == Kind::Circle)
+            return {{center.x - radius, center.y - radius}, {center.x + radius, center.y + radius}};
         return {center - halfExtents, center + halfExtents};
     }
-    bool ContainsPoint(const Vector2& p) const;      // edges included
-    Vector2 ClosestPoint(const Vector2& p) const;    // p itself when inside
+    bool ContainsPoint(const Vector2& p) const;    // edges included
+    Vector2 ClosestPoint(const Vector2& p) const;  // p itself when inside
     // Shared area; touching edges do not count. Inline: the broadphase asks it for every candidate pair.
     bool Overlaps(const Shape2D& other) const;
     bool OverlapsCircle(const Vector2& c, float r) const;  // shared area or touching
     // Entry distance along a ray (dir normalised), 0 when the origin is inside; false when missed.
-    bool Raycast(const Vector2& origin, const Vector2& dir, float maxDistance, float& distance,
-                 Vector2& normal) const;
+    bool Raycast(const Vector2& origin, const Vector2& dir, float maxDistance, float& distance, Vector2& normal) const;
 };
 
 inline bool Shape2D::Overlaps(const Shape2D& o) const {

@@ -45,15 +45,9 @@ void PhysicsWorld::Impl::Deliver(GameObject& go, Collider2D& other, Call call, S
 void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
     Guarded(c, CallName(call), [&] {
         switch (call) {
-            case Call::Enter:
-                c.OnTriggerEnter2D(other);
-                break;
-            case Call::Stay:
-                c.OnTriggerStay2D(other);
-                break;
-            case Call::Exit:
-                c.OnTriggerExit2D(other);
-                break;
+            case Call::Enter: c.OnTriggerEnter2D(other); break;
+            case Call::Stay: c.OnTriggerStay2D(other); break;
+            case Call::Exit: c.OnTriggerExit2D(other); break;
         }
     });
 }
@@ -88,8 +82,8 @@ inline __attribute__((always_inline)) bool PhysicsWorld::Impl::DeliverDirect(Pro
 
 template <class StillValid>
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Component& callee, std::size_t at,
-                                                                           std::size_t listSize, Collider2D& other,
-                                                                           Call call, StillValid& stillValid) {
+                                                                            std::size_t listSize, Collider2D& other,
+                                                                            Call call, StillValid& stillValid) {
     Component* c = &callee;
     if (!(World::CallbacksOf(*c) & WantedBit(call))) return;
     if (!c->HasAwoken() || c->IsBeingDestroyed()) return;

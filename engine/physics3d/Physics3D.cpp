@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Transform.h"
 #include "engine/physics3d/Collider3D.h"

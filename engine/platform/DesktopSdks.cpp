@@ -21,14 +21,10 @@ void Write(const char* sdk, nlohmann::json line) {
 
 const char* AnswerName(TrackingAuthorization a) {
     switch (a) {
-        case TrackingAuthorization::NotDetermined:
-            return "notDetermined";
-        case TrackingAuthorization::Restricted:
-            return "restricted";
-        case TrackingAuthorization::Denied:
-            return "denied";
-        case TrackingAuthorization::Authorized:
-            return "authorized";
+        case TrackingAuthorization::NotDetermined: return "notDetermined";
+        case TrackingAuthorization::Restricted: return "restricted";
+        case TrackingAuthorization::Denied: return "denied";
+        case TrackingAuthorization::Authorized: return "authorized";
     }
     return "unknown";
 }
@@ -67,18 +63,10 @@ void DesktopAnalyticsSdk::Poll() {
         TrackingAuthorizationListener& l = *listener;
         Guarded("tracking authorization listener", [&] {
             switch (trackingAnswer) {
-                case TrackingAuthorization::NotDetermined:
-                    l.OnTrackingNotDetermined();
-                    break;
-                case TrackingAuthorization::Restricted:
-                    l.OnTrackingRestricted();
-                    break;
-                case TrackingAuthorization::Denied:
-                    l.OnTrackingDenied();
-                    break;
-                case TrackingAuthorization::Authorized:
-                    l.OnTrackingAuthorized();
-                    break;
+                case TrackingAuthorization::NotDetermined: l.OnTrackingNotDetermined(); break;
+                case TrackingAuthorization::Restricted: l.OnTrackingRestricted(); break;
+                case TrackingAuthorization::Denied: l.OnTrackingDenied(); break;
+                case TrackingAuthorization::Authorized: l.OnTrackingAuthorized(); break;
             }
         });
     }

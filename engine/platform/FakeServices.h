@@ -150,18 +150,10 @@ public:
         for (auto& l : waiting) {
             if (!l) continue;
             switch (answer) {
-                case TrackingAuthorization::NotDetermined:
-                    l->OnTrackingNotDetermined();
-                    break;
-                case TrackingAuthorization::Restricted:
-                    l->OnTrackingRestricted();
-                    break;
-                case TrackingAuthorization::Denied:
-                    l->OnTrackingDenied();
-                    break;
-                case TrackingAuthorization::Authorized:
-                    l->OnTrackingAuthorized();
-                    break;
+                case TrackingAuthorization::NotDetermined: l->OnTrackingNotDetermined(); break;
+                case TrackingAuthorization::Restricted: l->OnTrackingRestricted(); break;
+                case TrackingAuthorization::Denied: l->OnTrackingDenied(); break;
+                case TrackingAuthorization::Authorized: l->OnTrackingAuthorized(); break;
             }
         }
     }

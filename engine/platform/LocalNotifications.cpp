@@ -22,14 +22,10 @@ NotificationsSystem notificationsSystem;
 
 const char* PermissionStatusName(PermissionStatus status) {
     switch (status) {
-        case PermissionStatus::RequestPending:
-            return "pending";
-        case PermissionStatus::Allowed:
-            return "allowed";
-        case PermissionStatus::Denied:
-            return "denied";
-        case PermissionStatus::NotificationsBlockedForApp:
-            return "blocked";
+        case PermissionStatus::RequestPending: return "pending";
+        case PermissionStatus::Allowed: return "allowed";
+        case PermissionStatus::Denied: return "denied";
+        case PermissionStatus::NotificationsBlockedForApp: return "blocked";
     }
     return "unknown";
 }

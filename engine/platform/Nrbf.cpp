@@ -89,18 +89,13 @@ private:
     void TypeInfo(const MemberType& t) {
         switch (t.binary) {
             case BinaryType::Primitive:
-            case BinaryType::PrimitiveArray:
-                sink_.U8(static_cast<std::uint8_t>(t.primitive));
-                break;
-            case BinaryType::SystemClass:
-                sink_.String(t.typeName);
-                break;
+            case BinaryType::PrimitiveArray: sink_.U8(static_cast<std::uint8_t>(t.primitive)); break;
+            case BinaryType::SystemClass: sink_.String(t.typeName); break;
             case BinaryType::Class:
                 sink_.String(t.typeName);
                 sink_.I32(libraryId_);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -300,16 +295,13 @@ private:
                 t.primitive = static_cast<PrimitiveType>(p);
                 break;
             }
-            case BinaryType::SystemClass:
-                t.typeName = in_.String();
-                break;
+            case BinaryType::SystemClass: t.typeName = in_.String(); break;
             case BinaryType::Class: {
                 t.typeName = in_.String();
                 if (!libraries_.count(in_.I32())) throw Damaged{"a class names an unknown library"};
                 break;
             }
-            default:
-                throw Damaged{"an unsupported member type " + std::to_string(static_cast<int>(binary))};
+            default: throw Damaged{"an unsupported member type " + std::to_string(static_cast<int>(binary))};
         }
         return t;
     }
@@ -383,10 +375,8 @@ private:
                     if (b > 1) throw Damaged{"a Boolean is neither 0 nor 1"};
                     return Value::Bool(b == 1);
                 }
-                case PrimitiveType::Int32:
-                    return Value::Int(in_.I32());
-                case PrimitiveType::DateTime:
-                    return Value::Date(in_.U64());
+                case PrimitiveType::Int32: return Value::Int(in_.I32());
+                case PrimitiveType::DateTime: return Value::Date(in_.U64());
             }
         }
         const std::uint8_t type = in_.U8();

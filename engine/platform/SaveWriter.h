@@ -13,7 +13,8 @@ namespace engine {
 // files are written in the order of their latest saves.
 // A write that fails is logged on the main thread ("save: <path> was not written (...); the previous file
 // stays") at the end of the frame, or by Flush; a file that keeps failing for the same reason is logged once, and
-// again when the reason changes or when it is written at last ("save: <path> is written again"). Reset (a new run, a test) flushes; so does leaving the process.
+// again when the reason changes or when it is written at last ("save: <path> is written again"). Reset (a new run, a
+// test) flushes; so does leaving the process.
 class SaveWriter {
 public:
     static void Submit(std::string path, std::vector<std::uint8_t> bytes);

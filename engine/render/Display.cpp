@@ -4,9 +4,9 @@
 #include <SDL_image.h>
 
 #include "engine/base/Log.h"
-#include "engine/core/Systems.h"
 #include "engine/base/Time.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Systems.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -19,14 +19,14 @@ struct DisplayState {
     Display::Mode mode = Display::Mode::None;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Surface* surface = nullptr;   // offscreen target
-    SDL_Texture* target = nullptr;    // window mode: the frame is drawn here, then copied to the window
+    SDL_Surface* surface = nullptr;  // offscreen target
+    SDL_Texture* target = nullptr;   // window mode: the frame is drawn here, then copied to the window
     Vector2Int targetSize;
     Vector2Int nominal{540, 960};
     bool gizmos = false;
     bool videoStarted = false;
     bool frameDrawn = false;
-    int drawnFrame = -1;         // Time::frameCount of the last drawn frame
+    int drawnFrame = -1;  // Time::frameCount of the last drawn frame
     bool offscreenEveryFrame = false;
 };
 DisplayState& D() {
@@ -229,7 +229,8 @@ bool Display::SaveScreenshot(const std::string& path, std::string* error) {
         shot = SDL_CreateRGBSurfaceWithFormat(0, s.x, s.y, 32, SDL_PIXELFORMAT_RGBA32);
         owned = true;
         SDL_SetRenderTarget(d.renderer, d.target);
-        if (!shot || SDL_RenderReadPixels(d.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+        if (!shot ||
+            SDL_RenderReadPixels(d.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
             if (error) *error = Err("cannot read the frame");
             if (shot) SDL_FreeSurface(shot);
             return false;

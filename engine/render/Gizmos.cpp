@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/render/Camera.h"
-#include "engine/render/detail/GizmoLines.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/detail/GizmoLines.h"
 
 namespace engine {
 namespace {

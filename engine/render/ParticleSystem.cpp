@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Time.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"

@@ -20,18 +20,18 @@ public:
     float duration = 1;
     bool loop = false;
     bool playOnAwake = true;
-    int burstCount = 12;        // particles emitted at once when playing starts (and at each loop)
-    float rateOverTime = 0;     // particles per second while emitting
+    int burstCount = 12;     // particles emitted at once when playing starts (and at each loop)
+    float rateOverTime = 0;  // particles per second while emitting
     float startLifetime = 0.5f;
-    float startSpeed = 2;       // world units per second
+    float startSpeed = 2;           // world units per second
     float startSpeedRandom = 0.5f;  // 0..1: speed varies by up to this fraction
-    float startSize = 0.3f;     // world units
-    float endSizeFactor = 0.4f; // size at the end of life, times startSize
+    float startSize = 0.3f;         // world units
+    float endSizeFactor = 0.4f;     // size at the end of life, times startSize
     Color startColor{1, 1, 1, 1};
-    float gravity = 0;          // world units per second squared, downwards
-    float spreadAngle = 360;    // degrees around `direction`
+    float gravity = 0;        // world units per second squared, downwards
+    float spreadAngle = 360;  // degrees around `direction`
     Vector2 direction{0, 1};
-    float emitRadius = 0;       // particles start within this distance of the object
+    float emitRadius = 0;  // particles start within this distance of the object
     int maxParticles = 200;
     int sortingOrder = 50;
     std::shared_ptr<Sprite> sprite;  // the dot; the engine's soft dot when empty

@@ -11,13 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/content/Assets.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Log.h"
-#include "engine/core/Systems.h"
 #include "engine/base/Time.h"
-#include "engine/render/detail/SdlRender.h"
+#include "engine/content/Assets.h"
+#include "engine/core/Systems.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/detail/SdlRender.h"
 
 namespace engine {
 namespace {
@@ -221,8 +221,10 @@ void SetRenderer(SDL_Renderer* r, Vector2Int size) {
         ForgetTexts();  // while the old renderer still lives
         for (SpriteImage* img : s.tintedImages) img->DropTinted();
         s.tintedImages.clear();
-        if (r) ++s.generation;
-        else ++s.generation;  // old textures die with the old renderer either way
+        if (r)
+            ++s.generation;
+        else
+            ++s.generation;  // old textures die with the old renderer either way
     }
     s.renderer = r;
     s.size = size;
@@ -532,7 +534,10 @@ void Renderer::PopClip() {
     ApplyClip();
 }
 
-void Renderer::SetDefaultFont(const std::string& path) { S().defaultFont = path; S().fontWarned = false; }
+void Renderer::SetDefaultFont(const std::string& path) {
+    S().defaultFont = path;
+    S().fontWarned = false;
+}
 // Unless set, the font shipped in the content folder, else the system's copy of the same font.
 const std::string& Renderer::defaultFont() {
     if (!S().defaultFont.empty()) return S().defaultFont;

@@ -66,7 +66,8 @@ bool ReadSidecar(Sprite& s, const std::string& pngPath, std::string* error) {
         auto list = [&](const char* field, std::size_t n) -> const nlohmann::json& {
             const auto& v = j.at(field);
             if (!v.is_array() || v.size() != n)
-                throw std::runtime_error(std::string("field \"") + field + "\": expected a list of " + std::to_string(n));
+                throw std::runtime_error(std::string("field \"") + field + "\": expected a list of " +
+                                         std::to_string(n));
             return v;
         };
         if (j.contains("pixelsPerUnit")) {
@@ -151,7 +152,7 @@ const std::shared_ptr<Sprite>& Sprite::SoftDot() {
             for (int x = 0; x < n; ++x) {
                 const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
                 const float d = std::sqrt(dx * dx + dy * dy);
-                const float a = d >= 1 ? 0.f : (1 - d) * (1 - d) * (3 - 2 * (1 - d)) ;
+                const float a = d >= 1 ? 0.f : (1 - d) * (1 - d) * (3 - 2 * (1 - d));
                 const Uint32 v = SDL_MapRGBA(surf->format, 255, 255, 255, static_cast<Uint8>(std::lround(a * 255)));
                 std::memcpy(static_cast<Uint8*>(surf->pixels) + y * surf->pitch + x * 4, &v, 4);
             }

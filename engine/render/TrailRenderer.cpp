@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/base/Time.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"

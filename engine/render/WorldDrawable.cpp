@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/Guard.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentCast.h"
-#include "engine/base/Guard.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"

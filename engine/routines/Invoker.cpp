@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/base/Object.h"
 #include "engine/base/Guard.h"
+#include "engine/base/Object.h"
 #include "engine/base/Time.h"
 
 namespace engine {

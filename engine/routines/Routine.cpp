@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/base/Object.h"
 #include "engine/base/Guard.h"
+#include "engine/base/Object.h"
 #include "engine/base/Time.h"
 
 namespace engine {
@@ -60,8 +60,7 @@ bool Ready(const RoutineState& s) {
     switch (s.wait) {
         case WaitKind::Frames: return Time::frameCount() >= s.wakeFrame;
         case WaitKind::Seconds: return Time::frameCount() > s.wakeFrame && Time::timeAsDouble() >= s.wakeTime;
-        case WaitKind::Realtime:
-            return Time::frameCount() > s.wakeFrame && Time::realtimeAsDouble() >= s.wakeTime;
+        case WaitKind::Realtime: return Time::frameCount() > s.wakeFrame && Time::realtimeAsDouble() >= s.wakeTime;
         case WaitKind::Until: return s.until ? s.until() : true;
         case WaitKind::Routine: {
             auto other = s.awaited.lock();

@@ -9,7 +9,6 @@
 
 namespace engine {
 
-
 // Waits a routine can co_await.
 struct WaitForSeconds {
     float seconds;

@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kBack = 1.70158f;           // overshoot of the back curves (about 10%)
+constexpr float kBack = 1.70158f;  // overshoot of the back curves (about 10%)
 constexpr float kBackInOut = kBack * 1.525f;
 
 float OutBounce(float t) {
@@ -32,14 +32,12 @@ float Pow(float t, int n) {
 }
 float InPow(float t, int n) { return Pow(t, n); }
 float OutPow(float t, int n) { return 1 - Pow(1 - t, n); }
-float InOutPow(float t, int n) {
-    return t < 0.5f ? Pow(2, n - 1) * Pow(t, n) : 1 - Pow(-2 * t + 2, n) / 2;
-}
+float InOutPow(float t, int n) { return t < 0.5f ? Pow(2, n - 1) * Pow(t, n) : 1 - Pow(-2 * t + 2, n) / 2; }
 
 constexpr std::array<std::string_view, 19> kNames = {
-    "Linear",   "InSine",    "OutSine",    "InOutSine", "InQuad",   "OutQuad",   "InOutQuad",
-    "InCubic",  "OutCubic",  "InOutCubic", "InQuint",   "OutQuint", "InOutQuint", "InBack",
-    "OutBack",  "InOutBack", "InBounce",   "OutBounce", "InOutBounce",
+    "Linear",  "InSine",    "OutSine",    "InOutSine", "InQuad",      "OutQuad",    "InOutQuad",
+    "InCubic", "OutCubic",  "InOutCubic", "InQuint",   "OutQuint",    "InOutQuint", "InBack",
+    "OutBack", "InOutBack", "InBounce",   "OutBounce", "InOutBounce",
 };
 
 }  // namespace
@@ -74,8 +72,7 @@ float EaseValue(Ease ease, float t) {
         }
         case Ease::InBounce: return 1 - OutBounce(1 - t);
         case Ease::OutBounce: return OutBounce(t);
-        case Ease::InOutBounce:
-            return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+        case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
     return t;
 }

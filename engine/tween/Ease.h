@@ -33,7 +33,7 @@ inline constexpr Ease kDefaultEase = Ease::OutQuad;
 // [0, 1] on the way (in-back dips below 0, out-back overshoots 1).
 float EaseValue(Ease ease, float t);
 
-std::string_view EaseName(Ease ease);                   // "OutQuad"
+std::string_view EaseName(Ease ease);                  // "OutQuad"
 std::optional<Ease> ParseEase(std::string_view name);  // the inverse; nullopt for an unknown name
 
 }  // namespace engine

@@ -262,8 +262,10 @@ public:
                 firedInstant = true;
                 for (std::size_t i = 0; i < entries.size() && !Stopped(); ++i) {
                     const SequenceEntry& en = entries[i];
-                    if (en.tween) en.tween->GotoLocal(0, fire);
-                    else if (fire) RunTweenCallback("sequence callback", en.callback);
+                    if (en.tween)
+                        en.tween->GotoLocal(0, fire);
+                    else if (fire)
+                        RunTweenCallback("sequence callback", en.callback);
                 }
             }
             elapsed = e;

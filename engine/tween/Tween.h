@@ -74,10 +74,10 @@ public:
     // tween had not started yet) and OnComplete run only when withCallbacks is set.
     void Complete(bool withCallbacks = true);
 
-    bool IsActive() const;   // alive: waiting out its delay, running or paused
-    bool IsPlaying() const;  // active, not paused and past its delay
-    bool IsComplete() const; // ended by reaching (or being sent to) its end
-    float Elapsed() const;   // seconds run past the delay, over all cycles
+    bool IsActive() const;                            // alive: waiting out its delay, running or paused
+    bool IsPlaying() const;                           // active, not paused and past its delay
+    bool IsComplete() const;                          // ended by reaching (or being sent to) its end
+    float Elapsed() const;                            // seconds run past the delay, over all cycles
     float Duration(bool includeLoops = false) const;  // one cycle, or all of them (-1 when endless)
     const std::string& Id() const;
 
@@ -101,25 +101,55 @@ public:
     static Sequence Create();
     static Sequence Create(const Object& target);
 
-    Sequence Append(const Tween& t);             // after everything so far
-    Sequence Prepend(const Tween& t);            // before everything so far (which moves later)
-    Sequence Join(const Tween& t);               // with the last appended or joined tween
+    Sequence Append(const Tween& t);   // after everything so far
+    Sequence Prepend(const Tween& t);  // before everything so far (which moves later)
+    Sequence Join(const Tween& t);     // with the last appended or joined tween
     Sequence Insert(float atTime, const Tween& t);
     Sequence AppendInterval(float seconds);
     Sequence PrependInterval(float seconds);
     Sequence AppendCallback(std::function<void()> fn);
     Sequence InsertCallback(float atTime, std::function<void()> fn);
 
-    Sequence SetEase(Ease ease) { Tween::SetEase(ease); return *this; }
-    Sequence SetDelay(float s) { Tween::SetDelay(s); return *this; }
-    Sequence SetLoops(int loops, LoopType type = LoopType::Restart) { Tween::SetLoops(loops, type); return *this; }
-    Sequence SetUnscaled(bool u = true) { Tween::SetUnscaled(u); return *this; }
-    Sequence SetId(std::string id) { Tween::SetId(std::move(id)); return *this; }
-    Sequence OnStart(std::function<void()> fn) { Tween::OnStart(std::move(fn)); return *this; }
-    Sequence OnUpdate(std::function<void()> fn) { Tween::OnUpdate(std::move(fn)); return *this; }
-    Sequence OnComplete(std::function<void()> fn) { Tween::OnComplete(std::move(fn)); return *this; }
-    Sequence Pause() { Tween::Pause(); return *this; }
-    Sequence Play() { Tween::Play(); return *this; }
+    Sequence SetEase(Ease ease) {
+        Tween::SetEase(ease);
+        return *this;
+    }
+    Sequence SetDelay(float s) {
+        Tween::SetDelay(s);
+        return *this;
+    }
+    Sequence SetLoops(int loops, LoopType type = LoopType::Restart) {
+        Tween::SetLoops(loops, type);
+        return *this;
+    }
+    Sequence SetUnscaled(bool u = true) {
+        Tween::SetUnscaled(u);
+        return *this;
+    }
+    Sequence SetId(std::string id) {
+        Tween::SetId(std::move(id));
+        return *this;
+    }
+    Sequence OnStart(std::function<void()> fn) {
+        Tween::OnStart(std::move(fn));
+        return *this;
+    }
+    Sequence OnUpdate(std::function<void()> fn) {
+        Tween::OnUpdate(std::move(fn));
+        return *this;
+    }
+    Sequence OnComplete(std::function<void()> fn) {
+        Tween::OnComplete(std::move(fn));
+        return *this;
+    }
+    Sequence Pause() {
+        Tween::Pause();
+        return *this;
+    }
+    Sequence Play() {
+        Tween::Play();
+        return *this;
+    }
 
 private:
     explicit Sequence(std::shared_ptr<detail::TweenCore> core) : Tween(std::move(core)) {}

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/base/Guard.h"
-#include "engine/core/Systems.h"
 #include "engine/base/Time.h"
+#include "engine/core/Systems.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/detail/TweenCore.h"
 
@@ -58,7 +58,17 @@ float Sanitize(float seconds) { return std::isfinite(seconds) && seconds > 0 ? s
 
 // ---------------------------------------------------------------- accessors
 
-enum class Prop { Position, LocalPosition, PositionX, PositionY, LocalX, LocalY, LocalScale, RotationZ, LocalRotationZ };
+enum class Prop {
+    Position,
+    LocalPosition,
+    PositionX,
+    PositionY,
+    LocalX,
+    LocalY,
+    LocalScale,
+    RotationZ,
+    LocalRotationZ
+};
 
 struct TransformVector {
     Transform* t;
@@ -354,8 +364,8 @@ void RegisterTween(const std::shared_ptr<TweenCore>& core) {
 template <TweenValue T>
 Tween MakeValueTween(const Object& target, std::function<T()> getter, std::function<void(const T&)> setter, T to,
                      float duration) {
-    auto core = std::make_shared<ValueCore<T, FunctionAccess<T>>>(
-        FunctionAccess<T>{std::move(getter), std::move(setter)}, to);
+    auto core =
+        std::make_shared<ValueCore<T, FunctionAccess<T>>>(FunctionAccess<T>{std::move(getter), std::move(setter)}, to);
     return Finish(std::move(core), target, duration);
 }
 template Tween MakeValueTween<float>(const Object&, std::function<float()>, std::function<void(const float&)>, float,
@@ -369,8 +379,8 @@ template Tween MakeValueTween<Color>(const Object&, std::function<Color()>, std:
 
 Tween MakeAlphaTween(const Object& target, std::function<Color()> getter, std::function<void(const Color&)> setter,
                      float alpha, float duration) {
-    auto core = std::make_shared<ValueCore<float, AlphaAccess>>(AlphaAccess{std::move(getter), std::move(setter)},
-                                                                alpha);
+    auto core =
+        std::make_shared<ValueCore<float, AlphaAccess>>(AlphaAccess{std::move(getter), std::move(setter)}, alpha);
     return Finish(std::move(core), target, duration);
 }
 
@@ -396,13 +406,13 @@ Tween Tweens::LocalRotateZ(Transform& t, float to, float d) {
 }
 
 Tween Tweens::PunchScale(Transform& t, const Vector3& punch, float d, int vibrato, float elasticity) {
-    return detail::Finish(std::make_shared<detail::PunchCore>(detail::TransformVector{&t, Prop::LocalScale}, punch,
-                                                              vibrato, elasticity),
-                          t, d);
+    return detail::Finish(
+        std::make_shared<detail::PunchCore>(detail::TransformVector{&t, Prop::LocalScale}, punch, vibrato, elasticity),
+        t, d);
 }
 Tween Tweens::PunchPosition(Transform& t, const Vector3& punch, float d, int vibrato, float elasticity) {
-    return detail::Finish(std::make_shared<detail::PunchCore>(detail::TransformVector{&t, Prop::LocalPosition},
-                                                              punch, vibrato, elasticity),
+    return detail::Finish(std::make_shared<detail::PunchCore>(detail::TransformVector{&t, Prop::LocalPosition}, punch,
+                                                              vibrato, elasticity),
                           t, d);
 }
 Tween Tweens::ShakePosition(Transform& t, float d, const Vector3& strength, int vibrato, float randomness,
@@ -415,10 +425,9 @@ Tween Tweens::ShakePosition(Transform& t, float d, float strength, int vibrato, 
     // A uniform strength shakes in the plane of the board.
     return ShakePosition(t, d, Vector3{strength, strength, 0}, vibrato, randomness, fadeOut);
 }
-Tween Tweens::ShakeScale(Transform& t, float d, const Vector3& strength, int vibrato, float randomness,
-                         bool fadeOut) {
-    return detail::Finish(std::make_shared<detail::ShakeCore>(detail::TransformVector{&t, Prop::LocalScale},
-                                                              strength, vibrato, randomness, fadeOut),
+Tween Tweens::ShakeScale(Transform& t, float d, const Vector3& strength, int vibrato, float randomness, bool fadeOut) {
+    return detail::Finish(std::make_shared<detail::ShakeCore>(detail::TransformVector{&t, Prop::LocalScale}, strength,
+                                                              vibrato, randomness, fadeOut),
                           t, d);
 }
 Tween Tweens::ShakeScale(Transform& t, float d, float strength, int vibrato, float randomness, bool fadeOut) {
@@ -430,8 +439,8 @@ Tween Tweens::Jump(Transform& t, const Vector3& end, float power, int numJumps, 
 }
 Tween Tweens::LocalJump(Transform& t, const Vector3& end, float power, int numJumps, float d) {
     return detail::Finish(
-        std::make_shared<detail::JumpCore>(detail::TransformVector{&t, Prop::LocalPosition}, end, power, numJumps),
-        t, d);
+        std::make_shared<detail::JumpCore>(detail::TransformVector{&t, Prop::LocalPosition}, end, power, numJumps), t,
+        d);
 }
 
 // ---------------------------------------------------------------- control

@@ -14,8 +14,8 @@ class Object;
 class Transform;
 
 template <class T>
-concept TweenValue = std::same_as<T, float> || std::same_as<T, Vector2> || std::same_as<T, Vector3> ||
-                     std::same_as<T, Color>;
+concept TweenValue =
+    std::same_as<T, float> || std::same_as<T, Vector2> || std::same_as<T, Vector3> || std::same_as<T, Color>;
 
 namespace detail {
 template <TweenValue T>
@@ -45,8 +45,7 @@ public:
     // Oscillations around the value the target has when the tween starts, ending exactly on it. vibrato: how many
     // times it swings (at least 1); elasticity in [0, 1]: how far each swing goes back past the start compared
     // with the swing toward the punch (0: never past the start, 1: as far). The curve is run through the ease.
-    static Tween PunchScale(Transform& t, const Vector3& punch, float duration, int vibrato = 10,
-                            float elasticity = 1);
+    static Tween PunchScale(Transform& t, const Vector3& punch, float duration, int vibrato = 10, float elasticity = 1);
     static Tween PunchPosition(Transform& t, const Vector3& punch, float duration, int vibrato = 10,
                                float elasticity = 1);  // local position
     // Random offsets within `strength` on each axis (a zero axis never moves), `vibrato` of them; randomness
@@ -58,8 +57,8 @@ public:
                                float randomness = 90, bool fadeOut = true);
     static Tween ShakeScale(Transform& t, float duration, const Vector3& strength, int vibrato = 10,
                             float randomness = 90, bool fadeOut = true);
-    static Tween ShakeScale(Transform& t, float duration, float strength = 1, int vibrato = 10,
-                            float randomness = 90, bool fadeOut = true);
+    static Tween ShakeScale(Transform& t, float duration, float strength = 1, int vibrato = 10, float randomness = 90,
+                            bool fadeOut = true);
     // Moves to `end` (taken when the call is made) in `numJumps` hops of height `jumpPower` above the straight
     // line; lands exactly on `end`. The ease shapes progress along the whole path.
     static Tween Jump(Transform& t, const Vector3& end, float jumpPower, int numJumps, float duration);
@@ -71,16 +70,14 @@ public:
     template <TweenValue T, class Getter, class Setter>
     static Tween To(const Object& target, Getter&& getter, Setter&& setter, T to, float duration) {
         return detail::MakeValueTween<T>(target, std::function<T()>(std::forward<Getter>(getter)),
-                                         std::function<void(const T&)>(std::forward<Setter>(setter)), to,
-                                         duration);
+                                         std::function<void(const T&)>(std::forward<Setter>(setter)), to, duration);
     }
     // Only the alpha of a colour; the other channels are read afresh on every update, so a colour change made
     // meanwhile stays.
     template <class Getter, class Setter>
     static Tween ToAlpha(const Object& target, Getter&& getter, Setter&& setter, float alpha, float duration) {
         return detail::MakeAlphaTween(target, std::function<Color()>(std::forward<Getter>(getter)),
-                                      std::function<void(const Color&)>(std::forward<Setter>(setter)), alpha,
-                                      duration);
+                                      std::function<void(const Color&)>(std::forward<Setter>(setter)), alpha, duration);
     }
 
     // Control. Counts are of tweens affected. Tweens held inside sequences are reached through their sequence.

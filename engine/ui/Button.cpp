@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "engine/base/Time.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 

@@ -1,5 +1,5 @@
-#include <algorithm>
 #include "engine/ui/Canvas.h"
+#include <algorithm>
 
 #include <cmath>
 

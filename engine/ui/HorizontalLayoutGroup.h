@@ -40,5 +40,4 @@ private:
     void Arrange(const Rect* ownRect);
 };
 
-
 }  // namespace engine

@@ -31,8 +31,10 @@ void Image::Draw(UiPainter& painter, const UiDrawContext& ctx) {
         const Vector2 px = painter.SpriteSize(*sprite);
         if (px.x > 0 && px.y > 0) {
             const float aspect = px.x / px.y;
-            if (size.x / size.y > aspect) size.x = size.y * aspect;
-            else size.y = size.x / aspect;
+            if (size.x / size.y > aspect)
+                size.x = size.y * aspect;
+            else
+                size.y = size.x / aspect;
         }
     }
     if (type == ImageType::Filled) {

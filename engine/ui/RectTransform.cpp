@@ -39,12 +39,10 @@ Vector2 RectTransform::size() const {
     return SizeWithin(&pr, false);
 }
 
-
 Rect RectTransform::rect() const {
     const Vector2 s = size();
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
-
 
 Vector2 RectTransform::AnchorReference() const {
     const auto parent = parentRect();
@@ -52,7 +50,6 @@ Vector2 RectTransform::AnchorReference() const {
     const Rect pr = parent->rect();
     return AnchorReferenceWithin(&pr);
 }
-
 
 void RectTransform::Reconcile() const {
     if (!applied_) return;
@@ -62,7 +59,6 @@ void RectTransform::Reconcile() const {
     }
     Reconcile(Vector2{});  // the anchor point is only read after a re-parenting
 }
-
 
 void RectTransform::ApplyRootCanvasLayout() {
     Transform& t = transform();
@@ -79,8 +75,6 @@ void RectTransform::ApplyLayout() {
     }
     ApplyLayoutAt(AnchorReference());
 }
-
-
 
 Vector2 RectTransform::anchoredPosition() const {
     Reconcile();

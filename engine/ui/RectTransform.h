@@ -93,7 +93,7 @@ private:
     Vector2 RootCanvasSize() const;   // the screen in canvas units
     Vector2 AnchorReference() const;  // the anchor point in the parent's local space (relative to its pivot)
     Vector2 AnchorReferenceWithin(const Rect* parentRect) const;
-    void Reconcile() const;           // takes over moves made on the Transform since the last apply
+    void Reconcile() const;                    // takes over moves made on the Transform since the last apply
     void Reconcile(const Vector2& ref) const;  // the same, the anchor point known
     void ApplyLayoutAt(const Vector2& ref);
     void ApplyRootCanvasLayout();
@@ -125,7 +125,8 @@ inline Rect RectTransform::RectWithin(const Rect* parentRect, bool isRootCanvas)
 inline Vector2 RectTransform::AnchorReferenceWithin(const Rect* pr) const {
     if (!pr) return {};
     const Vector2 t = pivot;
-    const Vector2 lerp{anchorMin.x + (anchorMax.x - anchorMin.x) * t.x, anchorMin.y + (anchorMax.y - anchorMin.y) * t.y};
+    const Vector2 lerp{anchorMin.x + (anchorMax.x - anchorMin.x) * t.x,
+                       anchorMin.y + (anchorMax.y - anchorMin.y) * t.y};
     return Vector2{pr->x, pr->y} + Vector2{pr->width * lerp.x, pr->height * lerp.y};
 }
 

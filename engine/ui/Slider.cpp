@@ -62,11 +62,15 @@ void Slider::UpdateVisuals() {
     if (fillRect) {
         Vector2 mn{0, 0}, mx{1, 1};
         if (horizontal) {
-            if (reversed) mn.x = 1 - n;
-            else mx.x = n;
+            if (reversed)
+                mn.x = 1 - n;
+            else
+                mx.x = n;
         } else {
-            if (reversed) mn.y = 1 - n;
-            else mx.y = n;
+            if (reversed)
+                mn.y = 1 - n;
+            else
+                mx.y = n;
         }
         fillRect->anchorMin = mn;
         fillRect->anchorMax = mx;

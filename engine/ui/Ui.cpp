@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Transform.h"
@@ -21,13 +21,13 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/detail/RendererPainter.h"
+#include "engine/ui/UiPainter.h"
 #include "engine/ui/detail/CanvasTree.h"
 #include "engine/ui/detail/PointerDispatch.h"
+#include "engine/ui/detail/RendererPainter.h"
 #include "engine/ui/detail/UiGeometry.h"
 #include "engine/ui/detail/UiHits.h"
 #include "engine/ui/detail/UiLayout.h"
-#include "engine/ui/UiPainter.h"
 
 namespace engine {
 

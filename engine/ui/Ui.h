@@ -16,7 +16,7 @@ class UiPainter;
 struct RaycastResult {
     Ref<GameObject> gameObject;  // the hit graphic's object
     Ref<Graphic> graphic;
-    Ref<Canvas> canvas;          // the canvas it sorts in
+    Ref<Canvas> canvas;  // the canvas it sorts in
     Vector2 screenPosition;
 };
 

@@ -1,7 +1,7 @@
 #include "engine/ui/UiEvent.h"
 
-#include "engine/core/Component.h"  // first: completes the object model before the headers below
 #include "engine/content/ControlEvent.h"
+#include "engine/core/Component.h"  // first: completes the object model before the headers below
 #include "engine/core/Reflect.h"
 
 namespace engine::detail {

@@ -7,9 +7,9 @@ namespace engine {
 // or a buy button). It draws over the graphic on the same object, clipped to the rectangle.
 class UiShine : public Graphic {
 public:
-    float bandWidth = 0.25f;   // fraction of the width
-    float sweepTime = 0.6f;    // seconds for one sweep
-    float pauseTime = 1.4f;    // seconds between sweeps
+    float bandWidth = 0.25f;  // fraction of the width
+    float sweepTime = 0.6f;   // seconds for one sweep
+    float pauseTime = 1.4f;   // seconds between sweeps
     bool playOnEnable = true;
 
     UiShine() {

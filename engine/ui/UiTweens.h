@@ -17,7 +17,7 @@ class UiTweens {
 public:
     static Tween Fade(Graphic& g, float alpha, float duration);  // Image or Text: only the colour's alpha
     static Tween Fade(CanvasGroup& g, float alpha, float duration);
-    static Tween Fade(SpriteRenderer& r, float alpha, float duration);  // a world sprite, likewise
+    static Tween Fade(SpriteRenderer& r, float alpha, float duration);       // a world sprite, likewise
     static Tween Tint(Graphic& g, const engine::Color& to, float duration);  // the whole colour
     static Tween AnchorPos(RectTransform& r, const Vector2& to, float duration);
     static Tween AnchorPosX(RectTransform& r, float to, float duration);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
-#include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Log.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 #include "game/Scripts/SaveLoadManager.h"

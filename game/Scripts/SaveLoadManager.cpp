@@ -269,9 +269,10 @@ nrbf::Graph SingleRecord(std::string className, std::vector<nrbf::Member> member
 }
 
 nrbf::Graph PreferenceGraph(const PreferenceData& data) {
-    return SingleRecord("PreferenceData", {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
-                                           Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
-                                           Field("isVibrationOn", PrimitiveType::Boolean, Value::Bool(data.isVibrationOn))});
+    return SingleRecord("PreferenceData",
+                        {Field("isBgmOn", PrimitiveType::Boolean, Value::Bool(data.isBgmOn)),
+                         Field("isSfxOn", PrimitiveType::Boolean, Value::Bool(data.isSfxOn)),
+                         Field("isVibrationOn", PrimitiveType::Boolean, Value::Bool(data.isVibrationOn))});
 }
 nrbf::Graph PlayerGraph(const PlayerData& data) {
     return SingleRecord("PlayerData", {Field("currentLevelId", PrimitiveType::Int32, Value::Int(data.currentLevelId))});
@@ -335,17 +336,13 @@ std::shared_ptr<EconomyData> SaveLoadManager::LoadEconomyDataData() {
     return Load<EconomyData>(economyDatafileName, &ReadEconomy);
 }
 
-bool SaveLoadManager::SavePlayerData(const PlayerData& data) {
-    return Save(playerDatafileName, PlayerGraph(data));
-}
+bool SaveLoadManager::SavePlayerData(const PlayerData& data) { return Save(playerDatafileName, PlayerGraph(data)); }
 
 std::shared_ptr<PlayerData> SaveLoadManager::LoadPlayerDataData() {
     return Load<PlayerData>(playerDatafileName, &ReadPlayer);
 }
 
-bool SaveLoadManager::SaveGameMetaData(const GameMetaData& data) {
-    return Save(gameMetaDatafileName, MetaGraph(data));
-}
+bool SaveLoadManager::SaveGameMetaData(const GameMetaData& data) { return Save(gameMetaDatafileName, MetaGraph(data)); }
 
 std::shared_ptr<GameMetaData> SaveLoadManager::LoadGameMetaData() {
     return Load<GameMetaData>(gameMetaDatafileName, &ReadMeta);

@@ -140,8 +140,7 @@ TEST(AudioClipLoad, KnowsTheLengthOfEveryReadableFile) {
         {"stereo8.wav", MakeWav({.rate = 22050, .channels = 2, .bits = 8, .dataBytes = 22050}), 0.5f, 22050, 2},
         {"padded.wav", MakeWav({.rate = 8000, .dataBytes = 4000, .listChunkFirst = true}), 0.25f, 8000, 1},
         // A writer that never closed the file leaves the data size open: the bytes present count.
-        {"open_size.wav", MakeWav({.rate = 1000, .dataBytes = 1000, .declaredDataBytes = 0xffffffffu}), 0.5f, 1000,
-         1},
+        {"open_size.wav", MakeWav({.rate = 1000, .dataBytes = 1000, .declaredDataBytes = 0xffffffffu}), 0.5f, 1000, 1},
         {"empty.wav", MakeWav({.rate = 44100, .dataBytes = 0}), 0.0f, 44100, 1},
         {"tune.ogg", MakeOgg(48000, 2, 48000 * 3), 3.0f, 48000, 2},
     };
@@ -171,8 +170,8 @@ TEST(AudioClipLoad, RefusesMissingAndDamagedFilesWithAReason) {
         {"text file", dir.Write("notes.wav", {'h', 'e', 'l', 'l', 'o'}), "damaged sound file"},
         {"no data chunk", dir.Write("nodata.wav", MakeWav({.withData = false})), "no data chunk"},
         {"cut format chunk", dir.Write("cut.wav", truncatedFmt), "format"},
-        {"ogg without vorbis", dir.Write("bad.ogg", {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        {"ogg without vorbis", dir.Write("bad.ogg", {'O', 'g', 'g', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                     0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
          "Vorbis"},
     };
     for (const Case& c : cases) {
@@ -190,8 +189,8 @@ TEST(AudioClipLoad, ReadsTheShippedSounds) {
     auto music = AudioClip::Load(root + "music_loop.wav", &error);
     ASSERT_TRUE(music) << error;
     EXPECT_NEAR(music->length(), 10.0f, 1e-4f);
-    for (const char* name : {"button_click", "level_win", "level_lost", "grid_placeable", "building_card_show",
-                             "building_placed"}) {
+    for (const char* name :
+         {"button_click", "level_win", "level_lost", "grid_placeable", "building_card_show", "building_placed"}) {
         SCOPED_TRACE(name);
         auto clip = AudioClip::Load(root + name + ".wav", &error);
         ASSERT_TRUE(clip) << error;

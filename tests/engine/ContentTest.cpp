@@ -8,20 +8,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Component.h"
+#include "engine/base/Log.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/ControlEvent.h"
-#include "engine/core/DataAsset.h"
 #include "engine/content/LevelTool.h"
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/content/Template.h"
+#include "engine/core/Component.h"
+#include "engine/core/DataAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/Layers.h"
-#include "engine/base/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
-#include "engine/content/Template.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
@@ -116,7 +116,10 @@ public:
         r.Field("onClick", onClick);
     }
 };
-ENGINE_REGISTER_COMPONENT(CtMover).Method("Hit", &CtMover::Hit).Method("Say", &CtMover::Say).Method("Boom", &CtMover::Boom);
+ENGINE_REGISTER_COMPONENT(CtMover)
+    .Method("Hit", &CtMover::Hit)
+    .Method("Say", &CtMover::Say)
+    .Method("Boom", &CtMover::Boom);
 
 class CtLabel : public Component {
 public:
@@ -148,9 +151,7 @@ protected:
         Content::Reset();
         fs::remove_all(root);
     }
-    void Write(const std::string& rel, const std::string& text) {
-        std::ofstream(root / rel) << text;
-    }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
     std::vector<Ref<GameObject>> Load(const std::string& rel) {
         return Content::LoadSceneFile(rel, SceneManager::GetActiveScene());
     }
@@ -224,7 +225,8 @@ TEST_F(ContentFixture, ReadsEveryFieldKindAndResolvesForwardReferencesBeforeAwak
 
 TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
     Write("data/neg.json", R"({"type": "CtData", "settings": {"cost": -1}})");
-    Write("templates/broken.json", R"({"name": "Broken", "components": [{"type": "CtMover", "settings": {"count": "x"}}]})");
+    Write("templates/broken.json",
+          R"({"name": "Broken", "components": [{"type": "CtMover", "settings": {"count": "x"}}]})");
     Write("data/huge.json", R"({"type": "CtData", "settings": {"title": "t", "cost": 1e400}})");
     Write("templates/huge.json", R"({"name": "Huge", "children": [{"name": "Inner", "components": [
                                        {"type": "CtLabel"}, {"type": "CtMover", "settings": {"dir": [1, -1e400]}}]}]})");
@@ -234,47 +236,66 @@ TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"missing reference", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"other": "@nobody"}}]}])",
+        {"missing reference",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"other": "@nobody"}}]}])",
          {"object \"A\"", "CtMover", "field \"other\"", "missing reference \"@nobody\""}},
-        {"missing child", R"([{"name": "A", "id": "a", "components": [{"type": "CtMover", "settings": {"obj": "@a/Nope"}}]}])",
+        {"missing child",
+         R"([{"name": "A", "id": "a", "components": [{"type": "CtMover", "settings": {"obj": "@a/Nope"}}]}])",
          {"object \"A\"", "field \"obj\"", "has no child \"Nope\""}},
-        {"wrong value type", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speed": "fast"}}]}])",
+        {"wrong value type",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speed": "fast"}}]}])",
          {"object \"A\"", "field \"speed\"", "wrong type: expected a number, got a string"}},
-        {"reference of the wrong type", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"other": "@b"}}]},
+        {"reference of the wrong type",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"other": "@b"}}]},
                                              {"name": "B", "id": "b", "components": [{"type": "CtLabel"}]}])",
          {"object \"A\"", "field \"other\"", "wrong type", "CtMover"}},
         {"named component of the wrong type",
          R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"other": "@b#CtLabel"}}]},
              {"name": "B", "id": "b", "components": [{"type": "CtLabel"}]}])",
          {"field \"other\"", "wrong type: \"@b#CtLabel\" is a CtLabel, the field needs a CtMover"}},
-        {"unknown component", R"([{"name": "Holder", "children": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]}])",
+        {"unknown component",
+         R"([{"name": "Holder", "children": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]}])",
          {"object \"Holder/A\"", "field \"type\"", "unknown component \"NoSuchThing\""}},
-        {"unknown field", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speeed": 1}}]}])",
+        {"unknown field",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speeed": 1}}]}])",
          {"object \"A\"", "field \"speeed\"", "unknown field"}},
-        {"unknown field in a nested record", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"rows": [{"a": 1}, {"c": 2}]}}]}])",
+        {"unknown field in a nested record",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"rows": [{"a": 1}, {"c": 2}]}}]}])",
          {"field \"rows[1].c\"", "unknown field"}},
-        {"duplicate id", R"([{"name": "A", "id": "x"}, {"name": "B", "id": "x"}])",
+        {"duplicate id",
+         R"([{"name": "A", "id": "x"}, {"name": "B", "id": "x"}])",
          {"object \"B\"", "field \"id\"", "duplicate id \"x\""}},
-        {"out-of-range colour", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"tint": [2, 0, 0]}}]}])",
+        {"out-of-range colour",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"tint": [2, 0, 0]}}]}])",
          {"field \"tint\"", "out-of-range value"}},
-        {"out-of-range integer", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"count": 99999999999}}]}])",
+        {"out-of-range integer",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"count": 99999999999}}]}])",
          {"field \"count\"", "out-of-range value"}},
-        {"declared range", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"percent": 150}}]}])",
+        {"declared range",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"percent": 150}}]}])",
          {"field \"percent\"", "out-of-range value 150 (from 0 to 100)"}},
-        {"a component's own check", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"label": "forbidden"}}]},
+        {"a component's own check",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"label": "forbidden"}}]},
                                         {"name": "B", "components": [{"type": "CtMover"}]}])",
          {"object \"A\"", "component CtMover", "the label \"forbidden\" is reserved"}},
-        {"unknown layer", R"([{"name": "A", "layer": "Nowhere"}])", {"object \"A\"", "field \"layer\"", "unknown layer"}},
+        {"unknown layer",
+         R"([{"name": "A", "layer": "Nowhere"}])",
+         {"object \"A\"", "field \"layer\"", "unknown layer"}},
         {"unknown tag", R"([{"name": "A", "tag": "Nobody"}])", {"object \"A\"", "field \"tag\"", "unknown tag"}},
-        {"second single component", R"([{"name": "A", "components": [{"type": "CtLabel"}, {"type": "CtLabel"}]}])",
+        {"second single component",
+         R"([{"name": "A", "components": [{"type": "CtLabel"}, {"type": "CtLabel"}]}])",
          {"object \"A\"", "a second CtLabel"}},
-        {"missing template", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:nope"}}]}])",
+        {"missing template",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:nope"}}]}])",
          {"field \"prefab\"", "missing template \"template:nope\""}},
-        {"bad template names its own file", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:broken"}}]}])",
+        {"bad template names its own file",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:broken"}}]}])",
          {"templates/broken.json", "object \"Broken\"", "field \"count\"", "wrong type"}},
-        {"missing data asset", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/nope"}}]}])",
+        {"missing data asset",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/nope"}}]}])",
          {"field \"data\"", "missing data asset \"data/nope\""}},
-        {"data asset that fails its own check", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/neg"}}]}])",
+        {"data asset that fails its own check",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/neg"}}]}])",
          {"data/neg.json", "cost must not be negative"}},
         {"binding to an unregistered method",
          R"([{"name": "A", "id": "a", "components": [{"type": "CtMover", "settings": {"onClick": [{"target": "@a#CtMover", "method": "Fly"}]}}]}])",
@@ -282,16 +303,22 @@ TEST_F(ContentFixture, BadContentStopsWithOneLineNamingFileObjectAndField) {
         {"binding argument of the wrong type",
          R"([{"name": "A", "id": "a", "components": [{"type": "CtMover", "settings": {"onClick": [{"target": "@a#CtMover", "method": "Hit", "arg": "x"}]}}]}])",
          {"field \"onClick[0].arg\"", "\"Hit\" takes an integer"}},
-        {"parent loop", R"([{"name": "A", "id": "a", "parent": "b"}, {"name": "B", "id": "b", "parent": "a"}])",
+        {"parent loop",
+         R"([{"name": "A", "id": "a", "parent": "b"}, {"name": "B", "id": "b", "parent": "a"}])",
          {"field \"parent\"", "parent loop"}},
         {"unknown object key", R"([{"name": "A", "colour": 1}])", {"object \"A\"", "field \"colour\"", "unknown key"}},
-        {"number beyond a double", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speed": 1e400}}]}])",
+        {"number beyond a double",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"speed": 1e400}}]}])",
          {"object \"A\"", "component CtMover", "field \"speed\"", "out-of-range number 1e400"}},
-        {"number beyond a double in a transform", R"([{"name": "A", "children": [{"name": "B", "transform": {"scale": [1, 2e999]}}]}])",
+        {"number beyond a double in a transform",
+         R"([{"name": "A", "children": [{"name": "B", "transform": {"scale": [1, 2e999]}}]}])",
          {"object \"A/B\"", "field \"transform.scale[1]\"", "out-of-range number 2e999"}},
-        {"number beyond a double in a template", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:huge"}}]}])",
-         {"templates/huge.json", "object \"Huge/Inner\"", "component CtMover", "field \"dir[1]\"", "out-of-range number -1e400"}},
-        {"number beyond a double in a data asset", R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/huge"}}]}])",
+        {"number beyond a double in a template",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"prefab": "template:huge"}}]}])",
+         {"templates/huge.json", "object \"Huge/Inner\"", "component CtMover", "field \"dir[1]\"",
+          "out-of-range number -1e400"}},
+        {"number beyond a double in a data asset",
+         R"([{"name": "A", "components": [{"type": "CtMover", "settings": {"data": "data/huge"}}]}])",
          {"data/huge.json", "field \"cost\"", "out-of-range number 1e400"}},
     };
     for (const Case& c : cases) {
@@ -344,7 +371,8 @@ TEST_F(ContentFixture, NestingBeyondTheLimitIsRefusedWhenTheFileIsRead) {
             Load("scenes/deep.json");
             ADD_FAILURE() << "loaded";
         } catch (const ContentError& e) {
-            EXPECT_STREQ(e.what(), "scenes/deep.json: nested too deeply (more than 512 lists and objects inside each other)");
+            EXPECT_STREQ(e.what(),
+                         "scenes/deep.json: nested too deeply (more than 512 lists and objects inside each other)");
         }
         EXPECT_TRUE(SceneManager::GetActiveScene().GetRootGameObjects().empty());
     }

@@ -38,11 +38,11 @@ TEST(EventDispatch, ChangesDuringARaiseShowFromTheNextHandlerOn) {
     ev.AddFree([&](int v) {
         log.push_back("free:" + std::to_string(v));
         if (v != 1) return;
-        ev.Remove(&b, &Listener::On);   // later in the list: not called
+        ev.Remove(&b, &Listener::On);      // later in the list: not called
         DestroyImmediate(c.gameObject());  // owner gone: not called
-        ev.Add(&d, &Listener::On);      // added meanwhile: waits for the next raise
+        ev.Add(&d, &Listener::On);         // added meanwhile: waits for the next raise
         EXPECT_EQ(ev.ListenerCount(), 3u) << "a, this one and d";
-        ev.Raise(2);                    // a nested raise sees the list as it is now
+        ev.Raise(2);  // a nested raise sees the list as it is now
     });
     ev.Add(&b, &Listener::On);
     ev.Add(&c, &Listener::On);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -91,7 +91,9 @@ TEST(InputScript, DrivesMouseAndTouchThroughTheirPhases) {
         {"t": 0.05, "type": "down", "x": 270, "y": 480},
         {"t": 0.08, "type": "move", "x": 300, "y": 500},
         {"t": 0.14, "type": "up"}
-    ])", "tap.json", &error)) << error;
+    ])",
+                                      "tap.json", &error))
+        << error;
     f.driver.StepSeconds(0.25f);
     std::vector<TouchPhase> phases;
     int presses = 0, releases = 0;
@@ -132,7 +134,9 @@ TEST(InputScript, PointsAtNamedObjectsThroughTheCameraOrAResolver) {
         {"t": 0.10, "type": "move", "at": "Board/Cell_3_4", "dx": 5},
         {"t": 0.15, "type": "move", "at": "PlayButton"},
         {"t": 0.20, "type": "up"}
-    ])", "at.json", &error)) << error;
+    ])",
+                                      "at.json", &error))
+        << error;
     std::vector<Vector2> seen;
     for (int i = 0; i < 16; ++i) {
         f.driver.Step();
@@ -154,7 +158,9 @@ TEST(InputScript, GlidesAMoveOverItsDuration) {
     ASSERT_TRUE(Input::LoadScriptText(R"({"events": [
         {"t": 0.0, "type": "down", "x": 0, "y": 0},
         {"t": 0.25, "type": "move", "x": 100, "y": 200, "duration": 0.5}
-    ]})", "glide.json", &error)) << error;
+    ]})",
+                                      "glide.json", &error))
+        << error;
     f.driver.StepSeconds(0.5f - 1.f / 64.f);  // now t = 0.5: halfway through the glide
     EXPECT_NEAR(Mouse::position().x, 50, 1e-3);
     EXPECT_NEAR(Mouse::position().y, 100, 1e-3);

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/routines/Routine.h"
-#include "engine/core/FrameDriver.h"
 
 using namespace engine;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/base/Guard.h"
 #include "engine/core/Component.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Guard.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -96,8 +96,8 @@ TEST(PhysicsContacts, EnterOnceThenStayEveryStepThenExit) {
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
 
     f.Step(2);
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Stay troop", "troop Stay cell", "cell Stay troop",
-                                                       "troop Stay cell"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"cell Stay troop", "troop Stay cell", "cell Stay troop", "troop Stay cell"}));
 
     BodyOf(troop).MovePosition({2, 0});
     f.Step();
@@ -220,8 +220,8 @@ TEST(PhysicsContacts, ColliderDeactivatedInACallbackStopsAtOnce) {
     troop.GetComponent<Recorder>()->react = nullptr;
     a.SetActive(true);
     f.Step();
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter troop", "troop Enter a", "b Stay troop",
-                                                       "troop Stay b"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"a Enter troop", "troop Enter a", "b Stay troop", "troop Stay b"}));
 }
 
 TEST(PhysicsContacts, CollidersSwitchedOffBeforeTheirTurnGetNoCall) {
@@ -229,7 +229,9 @@ TEST(PhysicsContacts, CollidersSwitchedOffBeforeTheirTurnGetNoCall) {
     f.Box("a", {0, 0});
     GameObject& b = f.Box("b", {0.5f, 0});
     GameObject& troop = f.Troop("troop", {0.25f, 0});
-    troop.GetComponent<Recorder>()->react = [&](const char*, Collider2D&) { b.GetComponent<BoxCollider2D>()->SetEnabled(false); };
+    troop.GetComponent<Recorder>()->react = [&](const char*, Collider2D&) {
+        b.GetComponent<BoxCollider2D>()->SetEnabled(false);
+    };
     f.Step();
     // b never entered, so it gets no exit either.
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter troop", "troop Enter a"}));
@@ -249,8 +251,11 @@ TEST(PhysicsContacts, DestructionInsideCallbacksIsSafe) {
         {"other at once", true, true, {"troop Enter a", "troop Exit a", "troop Enter b"}, {"troop Stay b"}},
         {"self at once", true, false, {"troop Enter a"}, {}},
         // Deferred: the object lives to the end of the frame, and its contacts end when it goes.
-        {"other at the end of the frame", false, true,
-         {"troop Enter a", "troop Enter b", "troop Exit a"}, {"troop Stay b"}},
+        {"other at the end of the frame",
+         false,
+         true,
+         {"troop Enter a", "troop Enter b", "troop Exit a"},
+         {"troop Stay b"}},
         {"self at the end of the frame", false, false, {"troop Enter a", "troop Enter b"}, {}},
     };
     for (const Case& c : cases) {
@@ -266,8 +271,10 @@ TEST(PhysicsContacts, DestructionInsideCallbacksIsSafe) {
             if (done || &other.gameObject() != aRef.Get()) return;
             done = true;
             GameObject& victim = c.destroyOther ? *aRef : *troopRef;
-            if (c.immediate) DestroyImmediate(victim);
-            else Destroy(victim);
+            if (c.immediate)
+                DestroyImmediate(victim);
+            else
+                Destroy(victim);
         };
         const int faults = FaultCount();
         f.Step();
@@ -354,11 +361,23 @@ TEST(PhysicsContacts, StaticCollidersSeeEveryChangeOfWhatMakesThem) {
         std::function<void(Transform& top, Transform& mid, GameObject& cell)> change;
     };
     const std::vector<Case> cases = {
-        {"grandparent moved", [](Transform& top, Transform&, GameObject&) { top.localPosition = {3, 0}; }},
-        {"grandparent scaled", [](Transform& top, Transform&, GameObject&) { top.localScale = {2.5f, 1, 1}; }},
+        {"grandparent moved",
+         [](Transform& top, Transform&, GameObject&) {
+             top.localPosition = {3, 0};
+         }},
+        {"grandparent scaled",
+         [](Transform& top, Transform&, GameObject&) {
+             top.localScale = {2.5f, 1, 1};
+         }},
         {"parent rotated", [](Transform&, Transform& mid, GameObject&) { mid.localRotationZ = 180; }},
-        {"box offset", [](Transform&, Transform&, GameObject& cell) { cell.GetComponent<BoxCollider2D>()->offset = {3, 0}; }},
-        {"box size", [](Transform&, Transform&, GameObject& cell) { cell.GetComponent<BoxCollider2D>()->size = {7, 1}; }},
+        {"box offset",
+         [](Transform&, Transform&, GameObject& cell) {
+             cell.GetComponent<BoxCollider2D>()->offset = {3, 0};
+         }},
+        {"box size",
+         [](Transform&, Transform&, GameObject& cell) {
+             cell.GetComponent<BoxCollider2D>()->size = {7, 1};
+         }},
         {"re-parented under a moved object",
          [](Transform& top, Transform&, GameObject& cell) {
              GameObject& other = CreateGameObject("other");
@@ -546,7 +565,12 @@ TEST(PhysicsQueries, OverlapPointHonoursTheLayerMask) {
     high.layer = 9;
     GameObject& hidden = f.Box("hidden", {5, 0});
     hidden.layer = Physics2D::kIgnoreRaycastLayer;
-    struct Case { const char* name; Vector2 point; int mask; const GameObject* expected; };
+    struct Case {
+        const char* name;
+        Vector2 point;
+        int mask;
+        const GameObject* expected;
+    };
     const Case cases[] = {
         {"only layer 9", {0.5f, 0.5f}, 1 << 9, &high},
         {"only layer 8", {0.5f, 0.5f}, 1 << 8, &low},
@@ -581,7 +605,12 @@ TEST(PhysicsQueries, ClosestPointOnBoxesAndCircles) {
     circleGo.transform().localScale = {1, 3, 1};
     auto& circle = circleGo.AddComponent<CircleCollider2D>();
     circle.radius = 1;  // scaled by the larger axis: radius 3 around the origin
-    struct Case { const char* name; const Collider2D* c; Vector2 p; Vector2 expected; };
+    struct Case {
+        const char* name;
+        const Collider2D* c;
+        Vector2 p;
+        Vector2 expected;
+    };
     const Case cases[] = {
         {"inside a box: itself", &box, {11, 0.5f}, {11, 0.5f}},
         {"left of a box", &box, {0, 0.25f}, {10, 0.25f}},
@@ -618,9 +647,9 @@ TEST(PhysicsQueries, OverlapCircleAllAndRaycast) {
     EXPECT_FLOAT_EQ(hit.distance, 2.5f);
     EXPECT_EQ(hit.normal, Vector2(-1, 0));
     EXPECT_FLOAT_EQ(hit.fraction, 0.25f);
-    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {1, 0}, 2));      // too short
-    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {0, 1}, 10));     // wrong way
-    hit = Physics2D::Raycast({2.2f, 0}, {1, 0}, 10);           // starting inside
+    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {1, 0}, 2));   // too short
+    EXPECT_FALSE(Physics2D::Raycast({-3, 0}, {0, 1}, 10));  // wrong way
+    hit = Physics2D::Raycast({2.2f, 0}, {1, 0}, 10);        // starting inside
     EXPECT_EQ(hit.collider->gameObject().name, "c2");
     EXPECT_EQ(hit.distance, 0);
 }
@@ -656,11 +685,14 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
     }
     for (int step = 0; step < 60; ++step) {
         for (GameObject* t : troops)
-            BodyOf(*t).MovePosition(t->transform().position() + Vector3(Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f)));
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.4f, 0.4f), Random::Range(-0.4f, 0.4f)));
         for (int k = 0; k < 3; ++k) {
             GameObject& c = *cells[Random::Range(0, int(cells.size()))];
             switch (Random::Range(0, 3)) {
-                case 0: c.transform().localPosition += Vector3(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f)); break;
+                case 0:
+                    c.transform().localPosition += Vector3(Random::Range(-2.f, 2.f), Random::Range(-2.f, 2.f));
+                    break;
                 case 1: c.SetActive(!c.activeSelf()); break;
                 default: c.transform().localScale = {Random::Range(0.5f, 1.5f), Random::Range(0.5f, 1.5f), 1}; break;
             }
@@ -706,16 +738,24 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
 TEST(PhysicsContacts, BoxesMeetingEdgeToEdgeStillLeaveItToTheShapeTest) {
     struct Case {
         const char* what;
-        bool staticBox;  // a static box and a moving circle, else two moving circles
+        bool staticBox;    // a static box and a moving circle, else two moving circles
         Vector2 a, aSize;  // the box's size, or {radius, 0}
         Vector2 b;
         float bRadius;
     };
     const Case cases[] = {
-        {"box and circle", true, {0x1.289cd4p+2f, -0x1.f6123cp+1f}, {0x1.0db8b4p+0f, 0x1.44cc92p+0f},
-         {0x1.a098a8p+2f, -0x1.f6123cp+1f}, 0x1.5912fap+0f},
-        {"two circles", false, {0x1.2f1e6p+2f, 0x1.05008cp+3f}, {0x1.60933p+0f, 0},
-         {0x1.a5c03p+2f, 0x1.05008cp+3f}, 0x1.e7d04cp-2f},
+        {"box and circle",
+         true,
+         {0x1.289cd4p+2f, -0x1.f6123cp+1f},
+         {0x1.0db8b4p+0f, 0x1.44cc92p+0f},
+         {0x1.a098a8p+2f, -0x1.f6123cp+1f},
+         0x1.5912fap+0f},
+        {"two circles",
+         false,
+         {0x1.2f1e6p+2f, 0x1.05008cp+3f},
+         {0x1.60933p+0f, 0},
+         {0x1.a5c03p+2f, 0x1.05008cp+3f},
+         0x1.e7d04cp-2f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -736,9 +776,15 @@ public:
     std::map<std::string, Vector2, std::less<>> vectors;
     std::set<std::string, std::less<>> seen;
     bool Reading() const override { return true; }
-    void Field(std::string_view n, bool& v) override { Take(n, [&](float f) { v = f != 0; }); }
-    void Field(std::string_view n, int& v) override { Take(n, [&](float f) { v = int(f); }); }
-    void Field(std::string_view n, float& v) override { Take(n, [&](float f) { v = f; }); }
+    void Field(std::string_view n, bool& v) override {
+        Take(n, [&](float f) { v = f != 0; });
+    }
+    void Field(std::string_view n, int& v) override {
+        Take(n, [&](float f) { v = int(f); });
+    }
+    void Field(std::string_view n, float& v) override {
+        Take(n, [&](float f) { v = f; });
+    }
     void Field(std::string_view n, Vector2& v) override {
         seen.emplace(n);
         if (auto it = vectors.find(n); it != vectors.end()) v = it->second;

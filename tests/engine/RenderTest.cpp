@@ -63,8 +63,9 @@ struct OffscreenFixture {
     std::shared_ptr<Sprite> Shot() {
         driver.Step();
         // One file per process: ctest runs the tests side by side.
-        const auto path = (std::filesystem::temp_directory_path() /
-                           ("render_test_shot_" + std::to_string(::getpid()) + ".png")).string();
+        const auto path =
+            (std::filesystem::temp_directory_path() / ("render_test_shot_" + std::to_string(::getpid()) + ".png"))
+                .string();
         std::string error;
         EXPECT_TRUE(Display::SaveScreenshot(path, &error)) << error;
         auto img = Sprite::Load(path, &error);
@@ -114,9 +115,9 @@ TEST(Render, OffscreenShotHasTheScreenSizeAndTheSpriteAtItsPlace) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width(), 100);
     EXPECT_EQ(shot->height(), 200);
-    ExpectColorNear(shot->GetPixel(50, 100), {1, 0, 0});   // the origin is the centre
-    ExpectColorNear(shot->GetPixel(80, 160), {0, 1, 0});   // (0.3, 0.6) world, y up
-    ExpectColorNear(shot->GetPixel(50, 125), {0, 0, 0});   // the background outside both
+    ExpectColorNear(shot->GetPixel(50, 100), {1, 0, 0});  // the origin is the centre
+    ExpectColorNear(shot->GetPixel(80, 160), {0, 1, 0});  // (0.3, 0.6) world, y up
+    ExpectColorNear(shot->GetPixel(50, 125), {0, 0, 0});  // the background outside both
     ExpectColorNear(shot->GetPixel(5, 5), {0, 0, 0});
 }
 
@@ -251,7 +252,11 @@ TEST(Sprite, LoadsPngWithSidecarAndRefusesBadFiles) {
     EXPECT_NE(error.find("no_such_sprite.png"), std::string::npos);
     const auto bad =
         (std::filesystem::temp_directory_path() / ("render_test_bad_" + std::to_string(::getpid()) + ".png")).string();
-    { std::FILE* fp = std::fopen(bad.c_str(), "wb"); std::fputs("not a png", fp); std::fclose(fp); }
+    {
+        std::FILE* fp = std::fopen(bad.c_str(), "wb");
+        std::fputs("not a png", fp);
+        std::fclose(fp);
+    }
     EXPECT_FALSE(Sprite::Load(bad, &error));
     std::remove(bad.c_str());
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Application.h"
 #include "engine/base/Log.h"
+#include "engine/core/Application.h"
 #include "engine/platform/SaveWriter.h"
 
 namespace {
@@ -34,8 +34,8 @@ std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end
 
 struct Lines {
     std::vector<std::string> lines;
-    engine::Log::Sink old = engine::Log::SetSink(
-        [this](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
+    engine::Log::Sink old =
+        engine::Log::SetSink([this](engine::LogLevel, std::string_view line) { lines.emplace_back(line); });
     ~Lines() { engine::Log::SetSink(std::move(old)); }
 };
 

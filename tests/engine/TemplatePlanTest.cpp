@@ -11,12 +11,12 @@
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/content/Template.h"
 #include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
-#include "engine/content/Template.h"
 #include "engine/core/Transform.h"
 
 using namespace engine;
@@ -207,7 +207,8 @@ TEST_F(TemplatePlanFixture, ReplayedCopiesCarryEverySettingAndPointIntoThemselve
 }
 
 TEST_F(TemplatePlanFixture, ComponentReadingOtherFieldsThanRecordedIsReadFromJsonFromThenOn) {
-    Write("templates/fickle.json", R"({"name": "F", "components": [{"type": "TpFickle", "settings": {"a": 1, "b": 2}}]})");
+    Write("templates/fickle.json",
+          R"({"name": "F", "components": [{"type": "TpFickle", "settings": {"a": 1, "b": 2}}]})");
     Template t = Assets::LoadTemplate("template:fickle");  // its check reads "a" first
     const int before = static_cast<int>(SceneManager::GetActiveScene().objects().size());
     Ref<GameObject> first = Instantiate(t);   // "b" first: recorded so

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FrameDriver.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Time.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 
@@ -42,10 +42,14 @@ TEST(Sequence, IntervalAndRestartLoop) {
                      .OnComplete([&] { ++completes; });
     f.t.localPosition.x = 0;  // the first move starts from where the object is when the sequence first runs
     EXPECT_EQ(s.Duration(), 1.f);
-    struct Row { int frame; float x; int calls; };
+    struct Row {
+        int frame;
+        float x;
+        int calls;
+    };
     const Row rows[] = {
-        {8, 0.5f, 0}, {16, 1, 0}, {24, 1, 0}, {32, 1, 0}, {40, 0.5f, 0}, {48, 0, 0},
-        {63, 0, 0},   {64, 0, 1}, {72, 0.5f, 1}, {80, 1, 1}, {112, 0, 1}, {128, 0, 2},
+        {8, 0.5f, 0}, {16, 1, 0}, {24, 1, 0},    {32, 1, 0}, {40, 0.5f, 0}, {48, 0, 0},
+        {63, 0, 0},   {64, 0, 1}, {72, 0.5f, 1}, {80, 1, 1}, {112, 0, 1},   {128, 0, 2},
     };
     for (const Row& r : rows) {
         f.StepTo(r.frame);
@@ -97,15 +101,19 @@ TEST(Sequence, JoinInsertPrependAndCallbacksAtTheirTimes) {
                      .PrependInterval(0.25f)
                      .InsertCallback(0, [&] { journal.push_back("at 0"); });
     EXPECT_EQ(s.Duration(), 1.f);
-    struct Row { int frame; float x; float y; float scale; std::size_t events; };
+    struct Row {
+        int frame;
+        float x;
+        float y;
+        float scale;
+        std::size_t events;
+    };
     const Row rows[] = {
-        {1, 0, 0, 1, 1},           // the callback at 0 fires in the first update
-        {16, 0, 0, 1, 1},          // the prepended quarter second
-        {24, 0.5f, 2, 1, 2},       // the joined move is twice as fast; the callback moved to 3/8
-        {32, 1, 2, 1, 2},
-        {48, 1, 2, 1, 2},          // the inserted scale starts after 0.5 + 0.25
-        {56, 1, 2, 2, 3},
-        {64, 1, 2, 3, 3},
+        {1, 0, 0, 1, 1},                        // the callback at 0 fires in the first update
+        {16, 0, 0, 1, 1},                       // the prepended quarter second
+        {24, 0.5f, 2, 1, 2},                    // the joined move is twice as fast; the callback moved to 3/8
+        {32, 1, 2, 1, 2},    {48, 1, 2, 1, 2},  // the inserted scale starts after 0.5 + 0.25
+        {56, 1, 2, 2, 3},    {64, 1, 2, 3, 3},
     };
     for (const Row& r : rows) {
         f.StepTo(r.frame);
@@ -125,7 +133,11 @@ TEST(Sequence, YoyoRunsTheLineBackwards) {
                      .Append(Tweens::LocalMoveX(f.t, 1.f, 0.25f).SetEase(Ease::Linear))
                      .Append(Tweens::LocalMoveY(f.t, 1.f, 0.25f).SetEase(Ease::Linear))
                      .SetLoops(2, LoopType::Yoyo);
-    struct Row { int frame; float x; float y; };
+    struct Row {
+        int frame;
+        float x;
+        float y;
+    };
     const Row rows[] = {{8, 0.5f, 0}, {32, 1, 1}, {40, 1, 0.5f}, {48, 1, 0}, {56, 0.5f, 0}, {64, 0, 0}};
     for (const Row& r : rows) {
         f.StepTo(r.frame);
@@ -188,9 +200,8 @@ TEST(Sequence, CompleteKillAndTargets) {
 TEST(Sequence, NestedSequenceAndUnscaledTime) {
     SequenceFixture f;
     Time::SetTimeScale(0);
-    Sequence inner = Sequence::Create()
-                         .Append(Tweens::LocalMoveX(f.t, 1.f, 0.125f).SetEase(Ease::Linear))
-                         .AppendInterval(0.125f);
+    Sequence inner =
+        Sequence::Create().Append(Tweens::LocalMoveX(f.t, 1.f, 0.125f).SetEase(Ease::Linear)).AppendInterval(0.125f);
     int loops = 0;
     Sequence outer = Sequence::Create()
                          .Append(inner)
@@ -198,7 +209,11 @@ TEST(Sequence, NestedSequenceAndUnscaledTime) {
                          .AppendCallback([&] { ++loops; })
                          .SetLoops(3)
                          .SetUnscaled();
-    struct Row { int frame; float x; int loops; };
+    struct Row {
+        int frame;
+        float x;
+        int loops;
+    };
     const Row rows[] = {{4, 0.5f, 0}, {8, 1, 0}, {16, 1, 0}, {24, 0.5f, 0}, {32, 0, 1}, {36, 0.5f, 1}, {96, 0, 3}};
     for (const Row& r : rows) {
         f.StepTo(r.frame);

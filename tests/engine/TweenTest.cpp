@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FrameDriver.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Time.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"
@@ -33,14 +33,16 @@ class Waiter : public Component {};
 }  // namespace
 
 TEST(Ease, CurvePointsAndOvershoot) {
-    struct Case { Ease ease; float t; float expected; };
+    struct Case {
+        Ease ease;
+        float t;
+        float expected;
+    };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},       {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InQuad, 0.5f, 0.25f},        {Ease::InOutSine, 0.5f, 0.5f},
-        {Ease::InOutSine, 0.25f, 0.1464466f}, {Ease::InQuint, 0.5f, 0.03125f},
-        {Ease::OutQuint, 0.5f, 0.96875f},   {Ease::OutBounce, 0.5f, 0.765625f},
-        {Ease::OutBounce, 0.25f, 0.47265625f}, {Ease::InBack, 0.5f, -0.0876975f},
-        {Ease::OutBack, 0.5f, 1.0876975f},
+        {Ease::Linear, 0.25f, 0.25f},      {Ease::OutQuad, 0.5f, 0.75f},         {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::InOutSine, 0.5f, 0.5f},     {Ease::InOutSine, 0.25f, 0.1464466f}, {Ease::InQuint, 0.5f, 0.03125f},
+        {Ease::OutQuint, 0.5f, 0.96875f},  {Ease::OutBounce, 0.5f, 0.765625f},   {Ease::OutBounce, 0.25f, 0.47265625f},
+        {Ease::InBack, 0.5f, -0.0876975f}, {Ease::OutBack, 0.5f, 1.0876975f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(EaseName(c.ease)) + " at " + std::to_string(c.t));
@@ -68,17 +70,20 @@ TEST(Ease, CurvePointsAndOvershoot) {
 TEST(Tween, ValuesAtTimesWithDefaultEaseAndDelay) {
     TweenFixture f;
     int starts = 0, completes = 0, updates = 0;
-    Tweens::Scale(f.t, 0.f, 1.f)
-        .OnStart([&] { ++starts; })
-        .OnUpdate([&] { ++updates; })
-        .OnComplete([&] { ++completes; });
+    Tweens::Scale(f.t, 0.f, 1.f).OnStart([&] { ++starts; }).OnUpdate([&] { ++updates; }).OnComplete([&] {
+        ++completes;
+    });
     Tween delayed = Tweens::LocalMoveX(f.t, 4.f, 0.5f).SetDelay(0.25f).SetEase(Ease::Linear);
 
-    struct Row { int frame; float scale; float x; };
+    struct Row {
+        int frame;
+        float scale;
+        float x;
+    };
     const Row rows[] = {
-        {8, 1 - 0.234375f, 2},    // OutQuad at 1/8: 0.234375
-        {16, 1 - 0.4375f, 2},     // the delayed move begins here, from 2
-        {32, 1 - 0.75f, 3},       // halfway
+        {8, 1 - 0.234375f, 2},  // OutQuad at 1/8: 0.234375
+        {16, 1 - 0.4375f, 2},   // the delayed move begins here, from 2
+        {32, 1 - 0.75f, 3},     // halfway
         {63, 1 - EaseValue(Ease::OutQuad, 63 / 64.f), 4},
         {64, 0, 4},
     };
@@ -127,7 +132,14 @@ TEST(Tween, StartValueIsTakenWhenTheTweenFirstRunsAndFromValues) {
 }
 
 TEST(Tween, PunchEndsExactlyOnItsStart) {
-    struct Case { const char* name; Vector3 punch; float duration; int vibrato; float elasticity; Ease ease; };
+    struct Case {
+        const char* name;
+        Vector3 punch;
+        float duration;
+        int vibrato;
+        float elasticity;
+        Ease ease;
+    };
     const Case cases[] = {
         {"cell take-over", {0.15f, 0.15f, 0.15f}, 0.15f, 1, 0.25f, Ease::OutBack},
         {"building placed", {0.15f, 0.15f, 0.15f}, 0.5f, 10, 2, kDefaultEase},
@@ -140,9 +152,9 @@ TEST(Tween, PunchEndsExactlyOnItsStart) {
         f.t.localScale = {0.9f, 0.9f, 0.9f};
         const Vector3 start = f.t.localScale;
         bool done = false;
-        Tweens::PunchScale(f.t, c.punch, c.duration, c.vibrato, c.elasticity)
-            .SetEase(c.ease)
-            .OnComplete([&] { done = true; });
+        Tweens::PunchScale(f.t, c.punch, c.duration, c.vibrato, c.elasticity).SetEase(c.ease).OnComplete([&] {
+            done = true;
+        });
         float peak = 0, backSwing = 0;
         const int frames = static_cast<int>(std::ceil(c.duration * 64));
         for (int i = 0; i < frames - 1; ++i) {
@@ -163,7 +175,13 @@ TEST(Tween, PunchEndsExactlyOnItsStart) {
 }
 
 TEST(Tween, ShakeStaysWithinStrengthAndEndsOnItsStart) {
-    struct Case { const char* name; bool scale; Vector3 strength; int vibrato; bool fadeOut; };
+    struct Case {
+        const char* name;
+        bool scale;
+        Vector3 strength;
+        int vibrato;
+        bool fadeOut;
+    };
     const Case cases[] = {
         {"horizontal position shake", false, {0.2f, 0, 0}, 20, true},
         {"plane position shake", false, {1, 1, 0}, 10, false},
@@ -195,7 +213,11 @@ TEST(Tween, ShakeStaysWithinStrengthAndEndsOnItsStart) {
 }
 
 TEST(Tween, JumpLandsOnItsEnd) {
-    struct Case { int jumps; float power; Ease ease; };
+    struct Case {
+        int jumps;
+        float power;
+        Ease ease;
+    };
     const Case cases[] = {{1, 1, kDefaultEase}, {1, 2, Ease::Linear}, {3, 0.5f, Ease::Linear}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.jumps) + " jumps");
@@ -217,9 +239,16 @@ TEST(Tween, JumpLandsOnItsEnd) {
 }
 
 TEST(Tween, ZeroOrBadDurationsEndAtOnceOnTheirEnd) {
-    struct Case { const char* name; float duration; int loops; };
+    struct Case {
+        const char* name;
+        float duration;
+        int loops;
+    };
     const Case cases[] = {
-        {"zero", 0, 1}, {"negative", -1, 1}, {"not a number", std::nanf(""), 1}, {"zero, endless", 0, -1},
+        {"zero", 0, 1},
+        {"negative", -1, 1},
+        {"not a number", std::nanf(""), 1},
+        {"zero, endless", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,10 +273,15 @@ TEST(Tween, YoyoLoopsRunBackAndForth) {
         done = true;
     });
     Tween endless = Tweens::LocalMoveY(f.t, 1.f, 0.125f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo);
-    struct Row { int frame; float scale; float y; bool done; };
+    struct Row {
+        int frame;
+        float scale;
+        float y;
+        bool done;
+    };
     const Row rows[] = {
-        {8, 0.9f, 1, false}, {16, 0.8f, 0, false}, {24, 0.9f, 1, false},
-        {31, 0.9875f, 0.125f, false}, {32, 1.0f, 0, true}, {100, 1.0f, 0.5f, true},
+        {8, 0.9f, 1, false},          {16, 0.8f, 0, false}, {24, 0.9f, 1, false},
+        {31, 0.9875f, 0.125f, false}, {32, 1.0f, 0, true},  {100, 1.0f, 0.5f, true},
     };
     int at = 0;
     for (const Row& r : rows) {
@@ -278,16 +312,15 @@ TEST(Tween, KillVersusComplete) {
         {"Kill by id", [](Tween&, Transform&) { EXPECT_EQ(Tweens::Kill("slide"), 1); }, 0.5f, 0, false},
         {"Complete by id", [](Tween&, Transform&) { EXPECT_EQ(Tweens::Complete("slide"), 1); }, 1, 1, false},
         {"Kill by target", [](Tween&, Transform& t) { EXPECT_EQ(Tweens::Kill(t), 2); }, 0.5f, 0, true},
-        {"Complete by target without callbacks",
-         [](Tween&, Transform& t) { EXPECT_EQ(Tweens::Complete(t, false), 2); }, 1, 0, true},
+        {"Complete by target without callbacks", [](Tween&, Transform& t) { EXPECT_EQ(Tweens::Complete(t, false), 2); },
+         1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TweenFixture f;
         int completes = 0;
-        Tween tw = Tweens::LocalMoveX(f.t, 1.f, 0.5f).SetEase(Ease::Linear).SetId("slide").OnComplete([&] {
-            ++completes;
-        });
+        Tween tw =
+            Tweens::LocalMoveX(f.t, 1.f, 0.5f).SetEase(Ease::Linear).SetId("slide").OnComplete([&] { ++completes; });
         Tween other = Tweens::Scale(f.t, 2.f, 1.f);
         f.Frames(16);
         c.act(tw, f.t);
@@ -310,8 +343,9 @@ TEST(Tween, DiesWithItsTarget) {
     int completes = 0;
     auto& victim = CreateGameObject("victim");
     Tween a = Tweens::LocalMoveX(victim.transform(), 5.f, 0.5f).OnComplete([&] { ++completes; });
-    Tween b = Tweens::To(victim.transform(), [&] { return victim.transform().localRotationZ; },
-                         [&](float v) { victim.transform().localRotationZ = v; }, 90.f, 0.5f);
+    Tween b = Tweens::To(
+        victim.transform(), [&] { return victim.transform().localRotationZ; },
+        [&](float v) { victim.transform().localRotationZ = v; }, 90.f, 0.5f);
     // Another tween destroys the victim at once from its callback, in the middle of the tween pass.
     Tweens::LocalMoveY(f.t, 1.f, 0.125f).OnComplete([&] { DestroyImmediate(victim); });
     f.Frames(8);
@@ -346,7 +380,11 @@ TEST(Tween, UnscaledTweensRunWhileTheClockStands) {
     auto& other = CreateGameObject("other");
     Tween scaled = Tweens::LocalMoveX(f.t, 1.f, 0.25f).SetEase(Ease::Linear);
     Tween unscaled = Tweens::LocalMoveX(other.transform(), 1.f, 0.25f).SetEase(Ease::Linear).SetUnscaled();
-    struct Row { int frame; float scaledX; float unscaledX; };
+    struct Row {
+        int frame;
+        float scaledX;
+        float unscaledX;
+    };
     const Row rows[] = {{8, 0, 0.5f}, {16, 0, 1}, {32, 0, 1}};
     int at = 0;
     for (const Row& r : rows) {
@@ -432,10 +470,14 @@ TEST(Tween, GenericValuesAndAlpha) {
     float value = 1;
     Vector2 anchored{0, -450};
     Color color{0.2f, 0.4f, 0.6f, 0};
-    Tweens::To(f.t, [&] { return value; }, [&](float v) { value = v; }, 3.f, 0.25f).SetEase(Ease::Linear);
-    Tweens::To(f.t, [&] { return anchored; }, [&](const Vector2& v) { anchored = v; }, Vector2{0, 0}, 0.25f)
+    Tweens::To(
+        f.t, [&] { return value; }, [&](float v) { value = v; }, 3.f, 0.25f)
         .SetEase(Ease::Linear);
-    Tweens::ToAlpha(f.t, [&] { return color; }, [&](const Color& c) { color = c; }, 0.8f, 0.25f)
+    Tweens::To(
+        f.t, [&] { return anchored; }, [&](const Vector2& v) { anchored = v; }, Vector2{0, 0}, 0.25f)
+        .SetEase(Ease::Linear);
+    Tweens::ToAlpha(
+        f.t, [&] { return color; }, [&](const Color& c) { color = c; }, 0.8f, 0.25f)
         .SetEase(Ease::Linear);
     f.Frames(8);
     color.r = 1;  // a colour change meanwhile survives the fade

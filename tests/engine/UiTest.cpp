@@ -3,21 +3,21 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
-#include "engine/core/FrameDriver.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Time.h"
-#include "engine/core/Transform.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ControlEvent.h"
 #include "engine/content/Template.h"
+#include "engine/core/Component.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tweens.h"
@@ -278,7 +278,7 @@ TEST(UiHits, TopMostTargetHonoursSortingGroupsMasksAndActiveState) {
 
     EXPECT_EQ(TopHit(centre), "popup");
     EXPECT_EQ(Ui::RaycastAll(centre).size(), 2u);
-    EXPECT_EQ(TopHit(overlap), "second");  // the later sibling lies on top
+    EXPECT_EQ(TopHit(overlap), "second");   // the later sibling lies on top
     EXPECT_EQ(TopHit(firstOnly), "first");  // text does not take hits by default
 
     auto& group = front.gameObject().AddComponent<CanvasGroup>();
@@ -317,8 +317,7 @@ TEST(UiButton, ClicksOnReleaseOverItselfAndPulsesWhileHeld) {
         int clicks;
     };
     const Case cases[] = {
-        {"press and release on it",
-         R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.3,"type":"up","at":"ok"}])", true, 1},
+        {"press and release on it", R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.3,"type":"up","at":"ok"}])", true, 1},
         {"released elsewhere",
          R"([{"t":0.1,"type":"down","at":"ok"},{"t":0.2,"type":"move","x":10,"y":10},{"t":0.3,"type":"up","x":10,"y":10}])",
          true, 0},
@@ -381,12 +380,9 @@ TEST(UiSlider, ClampsItsValueAndMovesTheFill) {
         float set, expected;
     };
     const Case cases[] = {
-        {"inside the range", 0, 1, false, 0.25f, 0.25f},
-        {"above the maximum", 0, 1, false, 1.5f, 1},
-        {"below the minimum", 0, 1, false, -2, 0},
-        {"not a number", 0, 1, false, std::nanf(""), 0},
-        {"whole numbers round down", 0, 10, true, 3.4f, 3},
-        {"whole numbers round up", 0, 10, true, 3.6f, 4},
+        {"inside the range", 0, 1, false, 0.25f, 0.25f},    {"above the maximum", 0, 1, false, 1.5f, 1},
+        {"below the minimum", 0, 1, false, -2, 0},          {"not a number", 0, 1, false, std::nanf(""), 0},
+        {"whole numbers round down", 0, 10, true, 3.4f, 3}, {"whole numbers round up", 0, 10, true, 3.6f, 4},
         {"a shifted range", 5, 15, false, 20, 15},
     };
     for (const Case& c : cases) {
@@ -521,9 +517,19 @@ TEST(UiLayout, RowPlacesItsChildrenAfterARebuild) {
         {"upper left, own widths", TextAnchor::UpperLeft, false, false, {10, 230, 450}, 200, 10},
         {"middle centre, own widths", TextAnchor::MiddleCenter, false, false, {180, 400, 620}, 200, 50},
         {"lower right, own widths", TextAnchor::LowerRight, false, false, {350, 570, 790}, 200, 90},
-        {"expanded slots, own widths centred in them", TextAnchor::UpperCenter, false, true,
-         {10 + 56.6667f, 343.3333f + 56.6667f, 676.6667f + 56.6667f}, 200, 10},
-        {"expanded and controlled widths", TextAnchor::UpperLeft, true, true, {10, 343.3333f, 676.6667f}, 313.3333f,
+        {"expanded slots, own widths centred in them",
+         TextAnchor::UpperCenter,
+         false,
+         true,
+         {10 + 56.6667f, 343.3333f + 56.6667f, 676.6667f + 56.6667f},
+         200,
+         10},
+        {"expanded and controlled widths",
+         TextAnchor::UpperLeft,
+         true,
+         true,
+         {10, 343.3333f, 676.6667f},
+         313.3333f,
          10},
     };
     for (const Case& c : cases) {
@@ -540,8 +546,8 @@ TEST(UiLayout, RowPlacesItsChildrenAfterARebuild) {
         layout.childForceExpandHeight = false;
         std::vector<RectTransform*> cards;
         for (int i = 0; i < 4; ++i)
-            cards.push_back(&ui.Element("card" + std::to_string(i), row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0},
-                                        {200, 100}));
+            cards.push_back(
+                &ui.Element("card" + std::to_string(i), row, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}));
         cards[1]->gameObject().SetActive(false);  // inactive children take no place
         cards.erase(cards.begin() + 1);
 
@@ -686,21 +692,29 @@ TEST(UiCache, LayoutPicksUpChangesMadeBetweenFrames) {
     };
     const Case cases[] = {
         {"nothing", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup&) {}, {540 - 300, 960}},
-        {"the parent's size", [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
+        {"the parent's size",
+         [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
              panel.sizeDelta = {800, 400};
-         }, {540 - 400, 960}},
-        {"the child's anchors", [](UiFixture&, RectTransform&, RectTransform& child, HorizontalLayoutGroup&) {
+         },
+         {540 - 400, 960}},
+        {"the child's anchors",
+         [](UiFixture&, RectTransform&, RectTransform& child, HorizontalLayoutGroup&) {
              child.anchorMin = child.anchorMax = {1, .5f};
-         }, {540 + 300, 960}},
-        {"the parent moved on its transform", [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
+         },
+         {540 + 300, 960}},
+        {"the parent moved on its transform",
+         [](UiFixture&, RectTransform& panel, RectTransform&, HorizontalLayoutGroup&) {
              panel.transform().localPosition.y += 100;
-         }, {540 - 300, 1060}},
-        {"the screen", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup&) {
+         },
+         {540 - 300, 1060}},
+        {"the screen",
+         [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup&) {
              Ui::SetScreenSizeOverride({540, 960});  // half the reference: scale 0.5
-         }, {270 - 150, 480}},
-        {"the row's spacing", [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup& row) {
-             row.spacing = 50;
-         }, {540 - 300, 960}},
+         },
+         {270 - 150, 480}},
+        {"the row's spacing",
+         [](UiFixture&, RectTransform&, RectTransform&, HorizontalLayoutGroup& row) { row.spacing = 50; },
+         {540 - 300, 960}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -787,13 +801,33 @@ TEST(UiCache, StillPointerSeesWhatChangesUnderIt) {
         {"a target again", [&] { box.raycastTarget = true; }, 2, 1},
         {"its canvas group blocks no raycasts", [&] { group.blocksRaycasts = false; }, 2, 2},
         {"the group blocks them again", [&] { group.blocksRaycasts = true; }, 3, 2},
-        {"scaled to nothing", [&] { box.transform().localScale = {0, 0, 1}; }, 3, 3},
-        {"scaled back", [&] { box.transform().localScale = {1, 1, 1}; }, 4, 3},
-        {"anchored away", [&] { rt.anchorMin = rt.anchorMax = {0, 0}; }, 4, 4},
-        {"anchored back", [&] { rt.anchorMin = rt.anchorMax = {.5f, .5f}; }, 5, 4},
+        {"scaled to nothing",
+         [&] {
+             box.transform().localScale = {0, 0, 1};
+         },
+         3, 3},
+        {"scaled back",
+         [&] {
+             box.transform().localScale = {1, 1, 1};
+         },
+         4, 3},
+        {"anchored away",
+         [&] {
+             rt.anchorMin = rt.anchorMax = {0, 0};
+         },
+         4, 4},
+        {"anchored back",
+         [&] {
+             rt.anchorMin = rt.anchorMax = {.5f, .5f};
+         },
+         5, 4},
         {"the graphic disabled", [&] { box.SetEnabled(false); }, 5, 5},
         {"enabled again", [&] { box.SetEnabled(true); }, 6, 5},
-        {"the screen shrinks under the still pointer", [&] { Ui::SetScreenSizeOverride({3000, 5000}); }, 6, 6},
+        {"the screen shrinks under the still pointer",
+         [&] {
+             Ui::SetScreenSizeOverride({3000, 5000});
+         },
+         6, 6},
         {"nothing changes", [] {}, 6, 6},
     };
     for (const Step& s : steps) {
@@ -817,7 +851,9 @@ TEST(UiCache, StillPointerOverStackedCanvasesFollowsChangesInEachOfThem) {
     for (Image* box : {&under, &over}) {
         auto& trigger = box->gameObject().AddComponent<EventTrigger>();
         const std::string name = box->gameObject().name;
-        trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&, name](PointerEventData&) { hovered = name; });
+        trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&, name](PointerEventData&) {
+            hovered = name;
+        });
         trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&, name](PointerEventData&) {
             if (hovered == name) hovered.clear();
         });
@@ -871,9 +907,18 @@ TEST(UiCache, StillPointerFollowsStampedWrites) {
         int enters, exits;
     };
     const Step steps[] = {
-        {"its anchored position set under the pointer", [&] { rt.SetAnchoredPosition({0, 0}); }, 1, 0},
-        {"set away again", [&] { rt.SetAnchoredPosition({300, 0}); }, 1, 1},
-        {"its parent moved so that it lies under the pointer", [&] { holder.transform().localPosition.x -= 300; }, 2, 1},
+        {"its anchored position set under the pointer",
+         [&] {
+             rt.SetAnchoredPosition({0, 0});
+         },
+         1, 0},
+        {"set away again",
+         [&] {
+             rt.SetAnchoredPosition({300, 0});
+         },
+         1, 1},
+        {"its parent moved so that it lies under the pointer", [&] { holder.transform().localPosition.x -= 300; }, 2,
+         1},
         {"its parent turned, carrying it away", [&] { holder.transform().localRotationZ = 90; }, 2, 2},
         {"turned back", [&] { holder.transform().localRotationZ = 0; }, 3, 2},
         {"nothing changes", [] {}, 3, 2},

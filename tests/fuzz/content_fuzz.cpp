@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/Log.h"
 #include "engine/content/Assets.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/detail/ContentInternal.h"
-#include "engine/core/DataAsset.h"
-#include "engine/core/Registry.h"
 #include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/Application.h"
+#include "engine/core/DataAsset.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/detail/Bookkeeping.h"
 

@@ -49,7 +49,8 @@ TEST(AIAgentContent, ABuildOrderThatCannotBeWalkedIsRefusedWhenItLoads) {
 
 TEST(AIAgentContent, AComputerKingdomReadsItsOrderFromTheLevel) {
     BuildingBoard f;
-    f.content.Write("data/ai.json", R"({"type": "AIAgentDataSO", "settings": {"minDeployTime": 2, "maxDeployTime": 6}})");
+    f.content.Write("data/ai.json",
+                    R"({"type": "AIAgentDataSO", "settings": {"minDeployTime": 2, "maxDeployTime": 6}})");
     f.content.Write("scenes/level.json", R"({"objects": [{"name": "Red", "components": [
         {"type": "Kingdom", "settings": {"aiAgentData": "data/ai"}}]}]})");
     const auto roots = engine::Content::LoadSceneFile(engine::Assets::FullPath("scenes/level.json"),

@@ -30,7 +30,8 @@ std::string SoundObjectsOfTheGameScene() {
     nlohmann::json objects = nlohmann::json::array();
     for (const auto& o : scene.at("objects"))
         if (o.value("name", "") == "AudioManager" || o.value("name", "") == "VibrationManager") objects.push_back(o);
-    const auto path = std::filesystem::temp_directory_path() / ("sound_objects_" + std::to_string(::getpid()) + ".json");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("sound_objects_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << nlohmann::json{{"objects", objects}}.dump(2);
     return path.string();
 }
@@ -64,9 +65,12 @@ TEST(AudioContent, TheGameSceneSoundManagerPlaysEverySoundWithItsOwnClip) {
         Sound sound;
         const char* clip;
     };
-    const Case cases[] = {{Sound::ButtonClick, "button_click"},     {Sound::LevelWin, "level_win"},
-                          {Sound::LevelLost, "level_lost"},         {Sound::GridPlaceable, "grid_placeable"},
-                          {Sound::BuildingCardShow, "building_card_show"}, {Sound::BuildingPlaced, "building_placed"}};
+    const Case cases[] = {{Sound::ButtonClick, "button_click"},
+                          {Sound::LevelWin, "level_win"},
+                          {Sound::LevelLost, "level_lost"},
+                          {Sound::GridPlaceable, "grid_placeable"},
+                          {Sound::BuildingCardShow, "building_card_show"},
+                          {Sound::BuildingPlaced, "building_placed"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
         engine::AudioJournal::Clear();

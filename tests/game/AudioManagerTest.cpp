@@ -8,11 +8,11 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioJournal.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/base/Guard.h"
 #include "engine/content/Assets.h"
 #include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Guard.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "game/Scripts/Audio Manager/AudioManager.h"
@@ -145,17 +145,28 @@ TEST(AudioSwitches, StoredSwitchesAndFlipsDecideWhatIsHeard) {
     };
     const Case cases[] = {
         {"music stored off stays silent", false, true, {}, false, 0.f, 0, {}},
-        {"switching music on starts it from the beginning, with a click", false, true, {MusicOn}, true, 0.7f, 1,
+        {"switching music on starts it from the beginning, with a click",
+         false,
+         true,
+         {MusicOn},
+         true,
+         0.7f,
+         1,
          {"click"}},
         {"music switched on while it plays restarts it", true, true, {MusicOn}, true, 0.7f, 1, {"click"}},
         {"music off stops it and leaves the source at volume 0", true, true, {MusicOff}, false, 0.f, 0, {"click"}},
-        {"the next start restores the music volume", true, true, {MusicOff, MusicOnStartUpForm}, true, 0.7f, 1,
+        {"the next start restores the music volume",
+         true,
+         true,
+         {MusicOff, MusicOnStartUpForm},
+         true,
+         0.7f,
+         1,
          {"click"}},
         {"music flips click only while effects are on", false, false, {MusicOn, MusicOff}, false, 0.f, 1, {}},
         {"effects stored off: nothing plays", true, false, {Click, Placed}, true, 0.7f, 0, {}},
         {"switching effects off plays no click", true, true, {EffectsOff, Placed}, true, 0.7f, 0, {}},
-        {"switching effects on plays one click", true, false, {EffectsOn, Placed}, true, 0.7f, 0,
-         {"click", "placed"}},
+        {"switching effects on plays one click", true, false, {EffectsOn, Placed}, true, 0.7f, 0, {"click", "placed"}},
         {"a sound without a row is silent", true, true, {Win, Click}, true, 0.7f, 0, {"click"}},
     };
     for (const Case& c : cases) {
@@ -237,8 +248,8 @@ TEST(AudioSoundTable, TheLastRowOfASoundWins) {
 }
 
 TEST(AudioEffectSources, TwoEffectsInOneFrameEachGoBackAfterItsOwnClip) {
-    AudioFixture f({{Sound::BuildingPlaced, Clip("placed", 0.25f), 0.7f},
-                    {Sound::BuildingCardShow, Clip("card", 0.5f), 0.7f}});
+    AudioFixture f(
+        {{Sound::BuildingPlaced, Clip("placed", 0.25f), 0.7f}, {Sound::BuildingCardShow, Clip("card", 0.5f), 0.7f}});
     f.HandOver(false, true);
     const Ref<AudioSource> initSource = f.manager->CurrentSFXSource();
     ASSERT_TRUE(initSource);

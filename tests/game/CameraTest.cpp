@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/base/Guard.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Guard.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"

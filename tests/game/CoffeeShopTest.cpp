@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/ContentError.h"
+#include "engine/render/Camera.h"
 #include "engine/render/FloatingNumber.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Ui.h"
+#include "game/Scripts/FlyObject/CoinFlights.h"
 #include "game/Scripts/Gameplay/Buildings/Castle.h"
 #include "game/Scripts/Gameplay/Buildings/House.h"
 #include "game/Scripts/Gameplay/LevelController.h"
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
 #include "game/Scripts/Tools/EditableGrid.h"
-#include "engine/render/Camera.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/Ui.h"
-#include "game/Scripts/FlyObject/CoinFlights.h"
 #include "game/Scripts/UI/GameSceneUiController.h"
 #include "game/Scripts/UI/UiManager.h"
 #include "tests/game/FlyTestSupport.h"
@@ -29,7 +29,8 @@ void WriteBuildings(BuildingContent& content) {
     auto text = [](const char* name, const char* type, const std::string& settings) {
         return std::string(R"({"name": ")") + name + R"(", "id": "b", "components": [
             {"type": "BoxCollider2D", "settings": {"isTrigger": true, "size": [0.8, 0.8]}},
-            {"type": ")" + type + R"(", "settings": {"isDebug": false, "buildingLayerMask": 256)" + settings +
+            {"type": ")" +
+               type + R"(", "settings": {"isDebug": false, "buildingLayerMask": 256)" + settings +
                R"(}}], "children": [{"name": "Door", "transform": {"position": [0, -0.3]}}]})";
     };
     content.Write("templates/shop.json", text("Shop", "CoffeeShop", R"(, "cashGenEffect": "template:coins")"));
@@ -63,8 +64,10 @@ struct PayBoard : BuildingBoard {
     // A building of `owner` at the cell (2, 2): a castle stands there by itself, the others are placed on a cell
     // of the owner's by the computer's placement, and the placement's punch is over before this returns.
     Ref<Building> Put(Kind kind, Kingdom& owner) {
-        const char* id = kind == Kind::Shop ? "shop" : kind == Kind::Castle ? "castle"
-                                                    : kind == Kind::CastleOff ? "castle_off" : "house";
+        const char* id = kind == Kind::Shop        ? "shop"
+                         : kind == Kind::Castle    ? "castle"
+                         : kind == Kind::CastleOff ? "castle_off"
+                                                   : "house";
         if (kind == Kind::Castle || kind == Kind::CastleOff) {
             Ref<engine::GameObject> go =
                 engine::Instantiate(engine::Assets::LoadTemplate(id), Vector3{2.5f, 2.5f, 0}, 0);
@@ -189,9 +192,7 @@ TEST(HouseTroops, SentOntoTheTwoNearestOwnCellsOrLeftAtTheDoor) {
         std::vector<Vector3> landings;
     };
     const Case cases[] = {
-        {"two troops onto the two nearest cells",
-         {{5, 5}, {2, 3}, {0, 0}, {3, 2}},
-         {{2.5f, 3.5f, 0}, {3.5f, 2.5f, 0}}},
+        {"two troops onto the two nearest cells", {{5, 5}, {2, 3}, {0, 0}, {3, 2}}, {{2.5f, 3.5f, 0}, {3.5f, 2.5f, 0}}},
         {"one other cell: both jump onto it", {{4, 2}}, {{4.5f, 2.5f, 0}, {4.5f, 2.5f, 0}}},
         {"no other cell: they stay at the door", {}, {{2.5f, 2.2f, 0}, {2.5f, 2.2f, 0}}},
     };
@@ -226,9 +227,9 @@ TEST(BuildingContentChecks, AHouseWithoutADoorOrAShopCastleThatActivatesItselfIs
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BuildingBoard f;
-        f.content.Write("templates/b.json", std::string(R"({"name": "B", "id": "b", "components": [{"type": ")") +
-                                                c.type + R"(", "settings": {"isDebug": false, "buildingLayerMask": 256)" +
-                                                c.settings + "}}]}");
+        f.content.Write("templates/b.json",
+                        std::string(R"({"name": "B", "id": "b", "components": [{"type": ")") + c.type +
+                            R"(", "settings": {"isDebug": false, "buildingLayerMask": 256)" + c.settings + "}}]}");
         f.content.Write("data/b.json", R"({"type": "BuildingDataSO", "settings": {"buildingName": "B",
             "buildingPrefab": "template:b"}})");
         try {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
+#include "engine/base/Time.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/platform/CurlWebRequests.h"
 #include "game/Scripts/Utility/InternetConnectionChecker.h"
 #include "tests/game/DeviceServicesSupport.h"

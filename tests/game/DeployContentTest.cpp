@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "engine/base/Guard.h"
 #include "engine/content/Content.h"
 #include "engine/core/FrameDriver.h"
-#include "engine/base/Guard.h"
 #include "engine/core/Random.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Gameplay/Buildings/CannonTower.h"

@@ -154,7 +154,8 @@ TEST(DeployCells, OnlyFreeOwnCellsAreChosenAndEachAsOftenAsTheOthers) {
         for (int x = 0; x < 4; ++x) f.Cell({x, 0}, f.red);
         f.red->aiAgentData = DeployBoard::Order({f.A}, 0, 0);
         f.Step();
-        for (int x = 0; x < 4; ++x) chosen[x] += f.red->OwnedCells()[static_cast<std::size_t>(x)]->GetBuilding() ? 1 : 0;
+        for (int x = 0; x < 4; ++x)
+            chosen[x] += f.red->OwnedCells()[static_cast<std::size_t>(x)]->GetBuilding() ? 1 : 0;
     }
     for (int x = 0; x < 4; ++x) EXPECT_NEAR(chosen[x], 50, 20) << "cell " << x;
 }

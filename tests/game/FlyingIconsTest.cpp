@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/content/detail/TemplateAsset.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"
@@ -37,8 +37,8 @@ using kit::Model::FlyingObject;
 
 namespace kit {
 struct ObjectManagerProbe {
-    static void Set(ObjectManager& m, engine::Template prefab, Ref<engine::Transform> spawnPoint, int count,
-                    int radius, Vector2 delays, Ref<engine::Text> counter) {
+    static void Set(ObjectManager& m, engine::Template prefab, Ref<engine::Transform> spawnPoint, int count, int radius,
+                    Vector2 delays, Ref<engine::Text> counter) {
         m.FlyingObjectPrefab = std::move(prefab);
         m.SpawnPoint = spawnPoint;
         m.ObjectCount = count;
@@ -87,9 +87,9 @@ TEST(FlyingObjectFly, PopsInMovesShrinksThenCallsBackOnceAndGoes) {
         int calls = 0;
         Vector3 atCall;
         icon.Fly({6, -3, 0}, withCallback ? std::function<void()>([&] {
-            ++calls;
-            atCall = go.transform().position();
-        })
+                     ++calls;
+                     atCall = go.transform().position();
+                 })
                                           : std::function<void()>());
         EXPECT_EQ(go.transform().localScale, Vector3(0, 0, 0)) << "invisible at the call";
 

@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "engine/base/Log.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "game/Scripts/GameManager.h"

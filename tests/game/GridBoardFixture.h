@@ -22,7 +22,8 @@ struct BoardFixture {
 
     explicit BoardFixture(float dt = 1.f / 64.f) : driver(dt) {
         neutralParent = &engine::CreateGameObject("Cells").transform();
-        subscription = GridCellComponent::OnOwnerSwitched.AddFree([this](engine::Ref<IGridCell>) { ++ownerSwitchedEvents; });
+        subscription =
+            GridCellComponent::OnOwnerSwitched.AddFree([this](engine::Ref<IGridCell>) { ++ownerSwitchedEvents; });
     }
     ~BoardFixture() { GridCellComponent::OnOwnerSwitched.RemoveById(subscription); }
 
@@ -38,8 +39,8 @@ struct BoardFixture {
     }
 
     GridCellComponent& AddCell(engine::Vector2Int pos, Kingdom* owner = nullptr) {
-        auto& go = engine::CreateGameObject("Cell_" + std::to_string(pos.x) + "_" + std::to_string(pos.y),
-                                            neutralParent);
+        auto& go =
+            engine::CreateGameObject("Cell_" + std::to_string(pos.x) + "_" + std::to_string(pos.y), neutralParent);
         go.transform().SetPosition({pos.x + 0.5f, pos.y + 0.5f, 0});
         go.transform().localScale = {0.9f, 0.9f, 1};
         auto& cell = go.AddComponent<GridCellComponent>();
@@ -116,7 +117,7 @@ inline engine::Template ObstacleTemplate(bool breakable) {
         "name": "Obstacle", "id": "o", "tag": "Obstacle",
         "components": [{"type": "BoxCollider2D"},
                        {"type": "Obstacle", "settings": {"obstacleType": )") +
-                                                              (breakable ? "1" : "2") + R"(,
+                                                          (breakable ? "1" : "2") + R"(,
                         "maxHitCount": 2, "obstacleSpriteLayers": ["@o/L0", "@o/L1"]}}],
         "children": [{"name": "L0"}, {"name": "L1", "active": false}]
     })");

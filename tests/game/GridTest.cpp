@@ -6,8 +6,8 @@
 #include "engine/content/Content.h"
 #include "engine/content/LevelTool.h"
 #include "engine/core/Application.h"
-#include "tests/game/GridBoardFixture.h"
 #include "game/Scripts/Tools/EditableGrid.h"
+#include "tests/game/GridBoardFixture.h"
 
 using engine::Ref;
 using engine::Vector2Int;

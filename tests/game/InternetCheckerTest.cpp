@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/FrameDriver.h"
-#include "engine/core/GameObject.h"
 #include "engine/base/Guard.h"
 #include "engine/base/Log.h"
 #include "engine/base/Time.h"
+#include "engine/core/FrameDriver.h"
+#include "engine/core/GameObject.h"
 #include "game/SharedLibrary/InternetChecker/InternetChecker.h"
 #include "game/SharedLibrary/InternetChecker/Sample/InternetManager.h"
 #include "tests/game/DeviceServicesSupport.h"

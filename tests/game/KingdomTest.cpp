@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/base/Log.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentError.h"
-#include "engine/base/Log.h"
 
 #include "tests/game/GridBoardFixture.h"
 

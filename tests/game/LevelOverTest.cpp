@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/Content.h"
 #include "engine/base/Guard.h"
+#include "engine/content/Content.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"

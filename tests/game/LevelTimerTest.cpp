@@ -22,8 +22,14 @@ TEST(LevelTimerLabel, MinutesAndSecondsZeroPadded) {
         const char* label;
     };
     const Case cases[] = {
-        {120.f - 1.f / 64.f, "01:59"}, {60.f, "01:00"}, {59.5f, "00:59"}, {0.75f, "00:00"},
-        {0.f, "00:00"},                {-0.3f, "00:00"}, {5999.f, "99:59"}, {6000.f, "100:00"},
+        {120.f - 1.f / 64.f, "01:59"},
+        {60.f, "01:00"},
+        {59.5f, "00:59"},
+        {0.75f, "00:00"},
+        {0.f, "00:00"},
+        {-0.3f, "00:00"},
+        {5999.f, "99:59"},
+        {6000.f, "100:00"},
     };
     for (const Case& c : cases) EXPECT_EQ(LevelController::FormatTime(c.remaining), c.label) << c.remaining;
 }

@@ -6,9 +6,9 @@
 
 #include "engine/base/Time.h"
 #include "engine/platform/Preferences.h"
-#include "game/Scripts/Mission/Mission.h"
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
+#include "game/Scripts/Mission/Mission.h"
 #include "game/Scripts/Mission/MissionManager.h"
 #include "game/Scripts/Mission/MissionProgressCounter.h"
 #include "tests/game/MissionTestSupport.h"
@@ -34,7 +34,7 @@ TEST(MissionEndDelay, FollowsTheRewardAsTheChainHasIt) {
         int reward;
         float delay;
     };
-    const Case cases[] = {{0, 1.0f},  {1, 0.85f},  {5, 1.25f},   {19, 2.65f}, {20, 0.85f},
+    const Case cases[] = {{0, 1.0f},   {1, 0.85f},  {5, 1.25f},   {19, 2.65f},  {20, 0.85f},
                           {25, 1.35f}, {50, 1.95f}, {100, 1.25f}, {200, 1.75f}, {-25, 0.15f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reward);
@@ -84,8 +84,13 @@ TEST(MissionStart, ShowsTheStoredStateOfTheMission) {
         bool arrow, completedLook;
     };
     const Case cases[] = {
-        {"stored as ended: the completed display at once", {{"Is Ended 3", 1}, {"Current Progress 3", 2}},
-         "Mission Complete", "5 / 5", 5, false, true},
+        {"stored as ended: the completed display at once",
+         {{"Is Ended 3", 1}, {"Current Progress 3", 2}},
+         "Mission Complete",
+         "5 / 5",
+         5,
+         false,
+         true},
         {"an ended key of 2 is not ended", {{"Is Ended 3", 2}}, "Build 5 Houses", "0 / 5", 0, true, false},
         {"no progress key reads as 0", {}, "Build 5 Houses", "0 / 5", 0, true, false},
         {"the stored progress", {{"Current Progress 3", 3}}, "Build 5 Houses", "3 / 5", 3, true, false},
@@ -215,8 +220,10 @@ TEST(MissionChain, CurrentMissionByIdComparesTheIdsWithTheIndex) {
         w.Build();
         w.driver.Step();
         engine::Ref<Mission> found = w.manager->GetCurrentMission();
-        if (c.found < 0) EXPECT_FALSE(found);
-        else EXPECT_TRUE(found.IsSameAs(engine::Ref<Mission>(&w.mission(c.found))));
+        if (c.found < 0)
+            EXPECT_FALSE(found);
+        else
+            EXPECT_TRUE(found.IsSameAs(engine::Ref<Mission>(&w.mission(c.found))));
     }
 }
 

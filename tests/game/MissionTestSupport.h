@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/Template.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/content/Template.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/ParticleSystem.h"
@@ -67,12 +67,14 @@ public:
             {"name": "Particle", "components": [{"type": "ParticleSystem", "settings": {"playOnAwake": false}}]},
             {"name": "Hand", "components": [{"type": "SpriteRenderer", "settings": {"color": [1, 1, 1, 0]}}]},
             {"name": "Missions", "components": [{"type": "MissionManager", "settings": {
-                "mainMissions": [)" + refs + R"(],
+                "mainMissions": [)" +
+                                 refs + R"(],
                 "missionButton": "@hud/MissionButton", "compassButton": "@hud/CompassButton",
                 "missionText": "@hud/Text", "missionProgressText": "@hud/Progress", "progressSlider": "@hud/Slider",
                 "arrow": "@hud/Arrow", "missionIconBg": "@hud/IconBg", "uiShiny": "@hud/MissionButton/Shine",
                 "missionEndParticle": "@hud/Particle", "handSpriteRenderer": "@hud/Hand"}}],
-             "children": [)" + missions + "]}]}";
+             "children": [)" + missions +
+                                 "]}]}";
         root = engine::Instantiate(MakeTemplate("mission_hud", text));
         manager = root->transform().Find("Missions")->gameObject().GetComponent<MissionManager>();
         manager->missionActiveImg = activeImg;
@@ -83,7 +85,11 @@ public:
     }
 
     Mission& mission(int index) const {
-        return *root->transform().Find("Missions")->Find("M" + std::to_string(index))->gameObject().GetComponent<Mission>();
+        return *root->transform()
+                    .Find("Missions")
+                    ->Find("M" + std::to_string(index))
+                    ->gameObject()
+                    .GetComponent<Mission>();
     }
     engine::Button& button() const { return *manager->missionButton; }
     engine::GameObject& compass() const { return manager->compassButton->gameObject(); }
@@ -101,7 +107,9 @@ public:
         for (engine::HapticImpact h : engine::Haptics::recorded()) n += h == engine::HapticImpact::Medium;
         return n;
     }
-    static int Stored(const std::string& key, int otherwise = -99) { return engine::Preferences::GetInt(key, otherwise); }
+    static int Stored(const std::string& key, int otherwise = -99) {
+        return engine::Preferences::GetInt(key, otherwise);
+    }
 
     TempDataDir data;
     engine::FrameDriver driver;

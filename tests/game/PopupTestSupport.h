@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"

@@ -384,7 +384,8 @@ TEST(SaveFiles, EveryDamagedFileIsKeptAsideAndLeftoversOfInterruptedSavesGo) {
         data.Write(file, {b});
         EXPECT_EQ(SaveLoadManager::LoadPlayerDataData(), nullptr);
     }
-    EXPECT_EQ(data.Files(), (std::vector<std::string>{"playerData.dat.bad", "playerData.dat.bad.2", "playerData.dat.bad.3"}));
+    EXPECT_EQ(data.Files(),
+              (std::vector<std::string>{"playerData.dat.bad", "playerData.dat.bad.2", "playerData.dat.bad.3"}));
     EXPECT_EQ(data.Read(file + ".bad"), Bytes8{7});
     EXPECT_EQ(data.Read(file + ".bad.3"), Bytes8{9});
 }

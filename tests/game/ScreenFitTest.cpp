@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/Guard.h"
 #include "engine/content/Content.h"
 #include "engine/core/FrameDriver.h"
-#include "engine/base/Guard.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"

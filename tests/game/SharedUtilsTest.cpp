@@ -229,8 +229,8 @@ TEST(Extensions, GlobalScaleDividesByTheParentsAndKeepsUnreachableAxes) {
         child.transform().localScale = c.before;
         Extensions::SetGlobalScale(child.transform(), c.wanted);
         EXPECT_EQ(child.transform().localScale, c.local);
-        for (const float v : {child.transform().localScale.x, child.transform().localScale.y,
-                              child.transform().localScale.z})
+        for (const float v :
+             {child.transform().localScale.x, child.transform().localScale.y, child.transform().localScale.z})
             EXPECT_TRUE(std::isfinite(v));
     }
 }
@@ -291,8 +291,8 @@ TEST(ShakeOnTrigger, ShakesAwayFromTheVisitorOnTheGround) {
         for (int i = 0; i < 6; ++i) {
             driver.Step();
             maxX = std::max(maxX, std::abs(target.transform().localPosition.x));
-            maxYZ = std::max({maxYZ, std::abs(target.transform().localPosition.y),
-                              std::abs(target.transform().localPosition.z)});
+            maxYZ = std::max(
+                {maxYZ, std::abs(target.transform().localPosition.y), std::abs(target.transform().localPosition.z)});
         }
         EXPECT_EQ(maxX > 0, c.moves);
         EXPECT_LE(maxX, 0.2f + 1e-5f);

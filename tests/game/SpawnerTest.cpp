@@ -18,7 +18,8 @@ engine::Template TroopTemplate(float speed = 2) {
             {"type": "SpriteRenderer", "settings": {"size": [0.4, 0.4]}},
             {"type": "Rigidbody2D", "settings": {"bodyType": 1}},
             {"type": "CircleCollider2D", "settings": {"isTrigger": true, "radius": 0.2}},
-            {"type": "Troop", "settings": {"speed": )") + std::to_string(speed) + R"(, "body": "@t", "rb": "@t", "eyes": [
+            {"type": "Troop", "settings": {"speed": )") +
+                                     std::to_string(speed) + R"(, "body": "@t", "rb": "@t", "eyes": [
                 {"direction": 5, "spriteObj": "@t/UR"}, {"direction": 4, "spriteObj": "@t/UL"},
                 {"direction": 6, "spriteObj": "@t/DL"}, {"direction": 7, "spriteObj": "@t/DR"}]}}
         ],

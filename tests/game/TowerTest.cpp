@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/ContentError.h"
 #include "engine/base/Time.h"
+#include "engine/content/ContentError.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
@@ -118,10 +118,10 @@ TEST(TowerTargets, NearestFirstEachCellOnceUpToTargetCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE("targetCount " + std::to_string(c.targetCount));
         TowerBoard f(R"("attackRange": 3, "projectileSpeed": 8, "targetCount": )" + std::to_string(c.targetCount));
-        GridCellComponent& nearest = f.Cell({1, 0}, f.red);  // 1 from the tower
+        GridCellComponent& nearest = f.Cell({1, 0}, f.red);                           // 1 from the tower
         nearest.gameObject().AddComponent<engine::BoxCollider2D>().isTrigger = true;  // found twice, taken once
-        f.Cell({0, 2});         // 2
-        f.Cell({2, 1}, f.red);  // 2.24
+        f.Cell({0, 2});                                                               // 2
+        f.Cell({2, 1}, f.red);                                                        // 2.24
         f.Activate();
         const std::vector<int> volleys = f.VolleyFrames(96);
         EXPECT_EQ(volleys, c.hit.empty() ? std::vector<int>{} : std::vector<int>{64});
@@ -134,8 +134,8 @@ TEST(TowerTiming, FirstSearchAfterTheCooldownThenCooldownPlusFlightPlusATenth) {
     TowerBoard f(R"("attackRange": 2.5, "attackCooldown": 1, "projectileSpeed": 1.5, "fireEffect": "@t/Muzzle")");
     GridCellComponent& target = f.Cell({0, 2}, f.red);
     f.Activate();
-    Ref<engine::ParticleSystem> muzzle = f.tower->gameObject().transform().Find("Muzzle")->gameObject()
-                                             .GetComponent<engine::ParticleSystem>();
+    Ref<engine::ParticleSystem> muzzle =
+        f.tower->gameObject().transform().Find("Muzzle")->gameObject().GetComponent<engine::ParticleSystem>();
     std::vector<int> volleys;
     for (int i = 1; i <= 63; ++i) {
         f.Step();
@@ -162,7 +162,7 @@ TEST(TowerTiming, FirstSearchAfterTheCooldownThenCooldownPlusFlightPlusATenth) {
 }
 
 TEST(TowerTiming, DefaultsReachACellThreeAndAHalfAwayInSevenSeconds) {
-    TowerBoard f("");  // range 5, cooldown 1, speed 0.5
+    TowerBoard f("");                                   // range 5, cooldown 1, speed 0.5
     GridCellComponent& target = f.Cell({0, 4}, f.red);  // (0.5, 4.5): 3.5 from the fire point, 4 from the tower
     f.Activate();
     const std::vector<int> volleys = f.VolleyFrames(64 + 7 * 64 + 8 * 64 + 16);
@@ -178,8 +178,12 @@ TEST(TowerTiming, WithoutTargetsTheSearchRepeatsEveryCooldown) {
     f.Activate();
     f.Step(160);  // searches at 64 and 128 frames find nothing
     EXPECT_EQ(TowerBoard::Flying(), 0);
-    EXPECT_FALSE(f.tower->gameObject().transform().Find("Muzzle")->gameObject()
-                     .GetComponent<engine::ParticleSystem>()->isPlaying());
+    EXPECT_FALSE(f.tower->gameObject()
+                     .transform()
+                     .Find("Muzzle")
+                     ->gameObject()
+                     .GetComponent<engine::ParticleSystem>()
+                     ->isPlaying());
     own.OnCellTouched(*f.red);  // neutral now
     const std::vector<int> volleys = f.VolleyFrames(64);
     EXPECT_EQ(volleys, std::vector<int>{32}) << "the search at frame 192";

@@ -59,9 +59,11 @@ constexpr int kBoardCellLayer = 8;  // buildings probe it (mask 256) for the cel
 inline std::string TowerText(const std::string& type, const std::string& extraSettings = "") {
     return R"({"name": "Tower", "id": "t", "components": [
         {"type": "BoxCollider2D", "settings": {"isTrigger": true, "size": [0.8, 0.8]}},
-        {"type": ")" + type + R"(", "settings": {"isDebug": false, "buildingLayerMask": 256,
+        {"type": ")" +
+           type + R"(", "settings": {"isDebug": false, "buildingLayerMask": 256,
             "projectilePrefab": "template:shot", "hitEffect": "template:hit", "firePoint": "@t/FirePoint",
-            "hitRange": "@t/Range")" + (extraSettings.empty() ? "" : ", " + extraSettings) + R"(}}],
+            "hitRange": "@t/Range")" +
+           (extraSettings.empty() ? "" : ", " + extraSettings) + R"(}}],
         "children": [{"name": "FirePoint", "transform": {"position": [0, 0.5]}},
                      {"name": "Range", "active": false, "components": [{"type": "SpriteRenderer"}]},
                      {"name": "Muzzle", "transform": {"position": [0, 0.5]}, "components": [

@@ -162,13 +162,20 @@ TEST(TroopEyes, EightSectors) {
         MovementDirections expected;
     };
     const Case cases[] = {
-        {0, MovementDirections::Right},      {22.4f, MovementDirections::Right},
-        {22.6f, MovementDirections::UpRight}, {45, MovementDirections::UpRight},
-        {67.4f, MovementDirections::UpRight}, {67.6f, MovementDirections::Up},
-        {90, MovementDirections::Up},         {135, MovementDirections::UpLeft},
-        {180, MovementDirections::Left},      {225, MovementDirections::DownLeft},
-        {270, MovementDirections::Down},      {315, MovementDirections::DownRight},
-        {337.4f, MovementDirections::DownRight}, {337.6f, MovementDirections::Right},
+        {0, MovementDirections::Right},
+        {22.4f, MovementDirections::Right},
+        {22.6f, MovementDirections::UpRight},
+        {45, MovementDirections::UpRight},
+        {67.4f, MovementDirections::UpRight},
+        {67.6f, MovementDirections::Up},
+        {90, MovementDirections::Up},
+        {135, MovementDirections::UpLeft},
+        {180, MovementDirections::Left},
+        {225, MovementDirections::DownLeft},
+        {270, MovementDirections::Down},
+        {315, MovementDirections::DownRight},
+        {337.4f, MovementDirections::DownRight},
+        {337.6f, MovementDirections::Right},
     };
     for (const Case& c : cases) {
         const double r = c.degrees * 3.14159265358979323846 / 180.0;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Time.h"
+#include "engine/content/Template.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/content/Template.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
+#include "engine/base/Time.h"
+#include "engine/content/Template.h"
 #include "engine/core/FrameDriver.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
-#include "engine/content/Template.h"
-#include "engine/base/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/Button.h"
@@ -51,12 +51,13 @@ public:
             const std::string n = std::to_string(i);
             steps += std::string(i > 1 ? "," : "") + R"({"name": "Step)" + n +
                      R"(", "components": [{"type": "Tutorial", "settings": {"id": )" + n +
-                     R"(, "tutorialObject": "@tut/Look)" + n + R"("}}]}, {"name": "Look)" + n + R"(", "active": false})";
+                     R"(, "tutorialObject": "@tut/Look)" + n + R"("}}]}, {"name": "Look)" + n +
+                     R"(", "active": false})";
             refs += std::string(i > 1 ? "," : "") + "\"@tut/Step" + n + "\"";
         }
         root = engine::Instantiate(MakeTemplate("tutorial", R"({"name": "Tutorial", "id": "tut", "components": [
-            {"type": "TutorialManager", "settings": {"allTutorials": [)" + refs + R"(]}}], "children": [)" + steps +
-                                                               "]}"));
+            {"type": "TutorialManager", "settings": {"allTutorials": [)" +
+                                                                refs + R"(]}}], "children": [)" + steps + "]}"));
         manager = root->GetComponent<TutorialManager>();
     }
     // The scene goes (a reload).

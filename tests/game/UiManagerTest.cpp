@@ -106,18 +106,10 @@ TEST(UiManagerOverlays, ClosingPopsOnlyTheOverlayOnTop) {
         const Ref<IOverlayUI> refA(&a), refB(&b);
         for (Op op : c.ops) {
             switch (op) {
-                case OpenA:
-                    m->OnOverlayUiEnabled(refA);
-                    break;
-                case OpenB:
-                    m->OnOverlayUiEnabled(refB);
-                    break;
-                case CloseA:
-                    m->OnOverlayUiDisabled(refA);
-                    break;
-                case CloseB:
-                    m->OnOverlayUiDisabled(refB);
-                    break;
+                case OpenA: m->OnOverlayUiEnabled(refA); break;
+                case OpenB: m->OnOverlayUiEnabled(refB); break;
+                case CloseA: m->OnOverlayUiDisabled(refA); break;
+                case CloseB: m->OnOverlayUiDisabled(refB); break;
             }
         }
         std::vector<char> names;

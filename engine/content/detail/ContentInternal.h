@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/ContentError.h"
+#include "engine/content/Template.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/content/Template.h"
 
 namespace engine {
 class Component;
@@ -45,8 +45,8 @@ struct CloneTable {
 };
 
 struct ReadOptions {
-    std::string file;         // named in messages
-    bool recordIds = true;    // scene files keep their ids for the writer; copies do not
+    std::string file;       // named in messages
+    bool recordIds = true;  // scene files keep their ids for the writer; copies do not
     const CloneTable* clone = nullptr;
 };
 

@@ -8,7 +8,7 @@
 namespace engine::content_detail {
 
 std::pair<GameObject*, Component*> ObjectBuilder::Resolve(const std::string& text,
-                                                  const std::function<void(std::string)>& fail) {
+                                                          const std::function<void(std::string)>& fail) {
     if (text.size() < 2 || text[0] != '@') {
         fail("wrong reference \"" + text + "\": expected \"@id\", \"@id/child\" or \"@id#Component\"");
         return {};

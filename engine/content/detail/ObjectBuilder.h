@@ -103,9 +103,8 @@ private:
         Where w{parentPath.empty() ? "?" : parentPath + "/?", ""};
         where_ = w;
         if (!o.is_object()) Fail(w, "", "wrong type: an object entry must be an object, got " + JsonTypeName(o));
-        static const std::set<std::string, std::less<>> keys = {"id",       "name",     "tag",        "layer",
-                                                               "active",   "transform", "parent",     "children",
-                                                               "components", "runtime"};
+        static const std::set<std::string, std::less<>> keys = {
+            "id", "name", "tag", "layer", "active", "transform", "parent", "children", "components", "runtime"};
         std::string name = "GameObject";
         if (auto it = o.find("name"); it != o.end()) {
             if (!it->is_string()) Fail(w, "name", "wrong type: expected a string, got " + JsonTypeName(*it));
@@ -196,10 +195,12 @@ private:
     int ReadLayer(const json& j, const Where& w) const {
         if (j.is_string()) {
             const int l = Layers::NameToLayer(j.get<std::string>());
-            if (l < 0) Fail(w, "layer", "unknown layer \"" + j.get<std::string>() + "\" (project.json names the layers)");
+            if (l < 0)
+                Fail(w, "layer", "unknown layer \"" + j.get<std::string>() + "\" (project.json names the layers)");
             return l;
         }
-        if (!j.is_number_integer()) Fail(w, "layer", "wrong type: expected a layer name or number, got " + JsonTypeName(j));
+        if (!j.is_number_integer())
+            Fail(w, "layer", "wrong type: expected a layer name or number, got " + JsonTypeName(j));
         const auto l = j.get<std::int64_t>();
         if (l < 0 || l > 31) Fail(w, "layer", "out-of-range value " + j.dump() + ": layers go from 0 to 31");
         return static_cast<int>(l);

@@ -118,8 +118,8 @@ void SettingsReader::AssetField(std::string_view name, AssetBinding binding) {
     }
     if (binding.assign(asset)) return;
     const DataAsset& given = *asset;
-    Fail("wrong type: \"" + j->get<std::string>() + "\" is a " + ShortTypeName(typeid(given)) +
-             ", the field needs a " + ShortTypeName(*binding.type));
+    Fail("wrong type: \"" + j->get<std::string>() + "\" is a " + ShortTypeName(typeid(given)) + ", the field needs a " +
+         ShortTypeName(*binding.type));
 }
 
 void SettingsReader::RefField(std::string_view name, RefBinding binding) {
@@ -151,7 +151,9 @@ void SettingsReader::RefField(std::string_view name, RefBinding binding) {
     if (!text.starts_with("@")) Fail("wrong reference \"" + text + "\": expected \"@id\"");
     ObjectBuilder& build = build_;
     build.refs_.push_back([&build, binding = std::move(binding), text, field, where, fieldType, recorded] {
-        auto fail = [&](const std::string& why) { throw ContentError(build.opt_.file, where.object, where.component, field, why); };
+        auto fail = [&](const std::string& why) {
+            throw ContentError(build.opt_.file, where.object, where.component, field, why);
+        };
         auto [go, comp] = build.Resolve(text, fail);
         if (binding.assign(*go, comp)) {
             if (build.recording_) build.RecordTarget(recorded, *go, comp);
@@ -266,8 +268,8 @@ void SettingsReader::Field(std::string_view name, ControlEvent& v) {
                     }
                 }
                 if (!found)
-                    fail(at + ".method", "unknown method \"" + methodName + "\" on \"" + text +
-                                             "\" (not registered with .Method)");
+                    fail(at + ".method",
+                         "unknown method \"" + methodName + "\" on \"" + text + "\" (not registered with .Method)");
             }
             if (wants) {
                 static const char* kinds[] = {"no argument", "an integer", "a number", "a string", "a boolean"};

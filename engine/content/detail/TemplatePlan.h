@@ -16,18 +16,34 @@ namespace engine::content_detail {
 // BuildTemplateCopy).
 struct TemplatePlan {
     enum class Op : std::uint8_t {
-        Bool, Int, Float, Double, String, Vector2, Vector3, Vector2Int, Color, Template, Sprite, Clip,
-        List, EndList, Object, EndObject, Ref, Asset
+        Bool,
+        Int,
+        Float,
+        Double,
+        String,
+        Vector2,
+        Vector3,
+        Vector2Int,
+        Color,
+        Template,
+        Sprite,
+        Clip,
+        List,
+        EndList,
+        Object,
+        EndObject,
+        Ref,
+        Asset
     };
     struct Field {
         Op op = Op::Bool;
-        bool present = false;  // absent fields leave the member as the component has it
-        bool null = false;     // present as null
-        std::string name;      // as Reflect named it
-        std::string text;      // a string value, or the id of a template, sprite, clip or data asset
-        double number = 0;     // bool, int, double, a list's size
-        float f[4] = {};       // float, vectors, colour
-        int i[2] = {};         // Vector2Int
+        bool present = false;             // absent fields leave the member as the component has it
+        bool null = false;                // present as null
+        std::string name;                 // as Reflect named it
+        std::string text;                 // a string value, or the id of a template, sprite, clip or data asset
+        double number = 0;                // bool, int, double, a list's size
+        float f[4] = {};                  // float, vectors, colour
+        int i[2] = {};                    // Vector2Int
         int object = -1, component = -1;  // a reference: the object's index, the component's (-1: none named)
     };
     struct Component {
@@ -45,10 +61,10 @@ struct TemplatePlan {
         float rotation = 0;
         std::vector<Component> components;
     };
-    std::vector<Object> objects;         // in creation order: depth first, each object's components first
-    std::vector<Field> fields;           // every component's settings, in component order
+    std::vector<Object> objects;           // in creation order: depth first, each object's components first
+    std::vector<Field> fields;             // every component's settings, in component order
     std::vector<std::size_t> settingsEnd;  // per component in order: the end of its fields
-    bool unplannable = false;            // a read the record cannot hold (control events, copy handles)
+    bool unplannable = false;              // a read the record cannot hold (control events, copy handles)
 };
 
 }  // namespace engine::content_detail

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/core/Math.h"
 #include "engine/base/Object.h"
+#include "engine/core/Math.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
 
@@ -39,13 +39,13 @@ public:
 
     // state
     TweenPhase phase = TweenPhase::Waiting;
-    bool started = false;      // start values taken, OnStart run
-    bool reachedEnd = false;   // completed (also inside a sequence)
-    bool busy = false;         // inside its own update (re-entrant Complete is deferred)
+    bool started = false;     // start values taken, OnStart run
+    bool reachedEnd = false;  // completed (also inside a sequence)
+    bool busy = false;        // inside its own update (re-entrant Complete is deferred)
     bool pendingComplete = false, pendingCompleteCallbacks = false;
     float delayElapsed = 0;
-    float elapsed = 0;   // past the delay, over all cycles
-    float local = 0;     // inside a sequence: position including the delay
+    float elapsed = 0;  // past the delay, over all cycles
+    float local = 0;    // inside a sequence: position including the delay
 
     bool TargetAlive() const { return !targetLife || targetLife->alive; }
     bool IsActive() const;
@@ -55,9 +55,7 @@ public:
     // Total() for a cycle duration already at hand.
     float TotalFor(float cycle) const { return Finite() ? cycle * static_cast<float>(loops < 1 ? 1 : loops) : -1; }
     // Length inside a sequence: delay plus every cycle (one for endless loops).
-    float SpanInSequence() const {
-        return delay + CycleDuration() * static_cast<float>(loops < 1 ? 1 : loops);
-    }
+    float SpanInSequence() const { return delay + CycleDuration() * static_cast<float>(loops < 1 ? 1 : loops); }
     // Linear progress of one cycle at elapsed e, with yoyo cycles reversed.
     float CycleProgress(float e) const;
 
@@ -78,7 +76,9 @@ public:
     void GotoLocal(float x, bool fire);
     void Start(bool fire);
     void CompleteNow(bool withCallbacks);
-    void Kill() { if (phase < TweenPhase::Completed) phase = TweenPhase::Killed; }
+    void Kill() {
+        if (phase < TweenPhase::Completed) phase = TweenPhase::Killed;
+    }
 };
 
 // Calls fn, when set, through the engine's fault guard.

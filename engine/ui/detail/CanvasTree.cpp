@@ -163,7 +163,8 @@ CanvasTree& TreeOf(Canvas& canvas) {
         // Entries of canvases that are gone make room first.
         std::erase_if(trees, [](const std::unique_ptr<CanvasTree>& t) {
             const auto& all = Canvas::All();
-            return std::none_of(all.begin(), all.end(), [&](const Canvas* c) { return c->GetInstanceID() == t->canvasId; });
+            return std::none_of(all.begin(), all.end(),
+                                [&](const Canvas* c) { return c->GetInstanceID() == t->canvasId; });
         });
         tree = trees.emplace_back(std::make_unique<CanvasTree>()).get();
         tree->canvasId = id;

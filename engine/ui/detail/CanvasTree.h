@@ -77,7 +77,7 @@ struct CanvasTree {
     std::vector<CanvasGroup*> groups;
     std::vector<Graphic*> graphics;
     std::vector<HorizontalLayoutGroup*> layouts;
-    std::vector<const Mask*> masks;        // the elements' masks and nested canvases, in walk order
+    std::vector<const Mask*> masks;  // the elements' masks and nested canvases, in walk order
     std::vector<const Canvas*> canvases;
     // For a root canvas without a parent: what its placing, layout and hit tests read that carries no change
     // stamp, as it stood right after its last layout (see PutCanvasState); the change clock's reading then; and a
@@ -116,8 +116,8 @@ inline std::uint64_t Bits(const Vector2& v) {
 // no element is a root canvas: that canvas is an enabled one above them all. Drawing calls out to the graphics,
 // so the walk goes over the live tree, each child list copied before its visit.
 template <class GraphicFn, class EnterMask, class LeaveMask>
-void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, GraphicFn&& graphicFn,
-          EnterMask&& enterMask, LeaveMask&& leaveMask) {
+void Walk(Transform& t, WalkState s, bool isStart, const Rect* parentRect, GraphicFn&& graphicFn, EnterMask&& enterMask,
+          LeaveMask&& leaveMask) {
     GameObject& go = t.gameObject();
     if (!go.IsAlive() || !go.activeSelf()) return;
     const UiNode n = Scan(go);

@@ -99,7 +99,8 @@ private:
         data.pointerEnter = over ? Ref<GameObject>(over) : Ref<GameObject>();
         for (GameObject* o : oldChain)
             if (!shared(newChain, o))
-                Execute<IPointerExitHandler>(o, "OnPointerExit", [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+                Execute<IPointerExitHandler>(o, "OnPointerExit",
+                                             [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
         for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
             if (!shared(oldChain, *it))
                 Execute<IPointerEnterHandler>(*it, "OnPointerEnter",
@@ -112,7 +113,8 @@ private:
         data.dragging = false;
         GameObject* pressed = HandlerObject<IPointerDownHandler>(over);
         if (pressed)
-            Execute<IPointerDownHandler>(pressed, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+            Execute<IPointerDownHandler>(pressed, "OnPointerDown",
+                                         [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
         else
             pressed = HandlerObject<IPointerClickHandler>(over);
         data.pointerPress = pressed ? Ref<GameObject>(pressed) : Ref<GameObject>();

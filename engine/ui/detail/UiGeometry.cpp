@@ -1,5 +1,5 @@
-#include "engine/core/GameObject.h"
 #include "engine/ui/detail/UiGeometry.h"
+#include "engine/core/GameObject.h"
 
 #include "engine/core/Component.h"  // first: completes the object model before the headers below
 

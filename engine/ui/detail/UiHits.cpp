@@ -12,7 +12,7 @@ namespace {
 // without an enabled raycast target takes none, and below a canvas group that blocks no raycasts nothing
 // does unless a group further down ignores its parents. The hit walk skips the rest, with the same hits.
 struct HitReach {
-    std::vector<unsigned char> target;  // the element or one below it has an enabled raycast target
+    std::vector<unsigned char> target;      // the element or one below it has an enabled raycast target
     std::vector<unsigned char> resetBelow;  // an element below it has an enabled group that ignores its parents
     void Compute(const CanvasTree& tree) {
         const auto& nodes = tree.nodes;
@@ -94,8 +94,8 @@ void HitsIn(Canvas& canvas, const CanvasTree& tree, const Vector2& screen, std::
                  if (!s.matrix.Invert(&inv)) return;
                  const Vector2 local = inv.Apply(screen);
                  if (r.width <= 0 || r.height <= 0 || !r.Contains(local) || !g.HitsLocalPoint(local)) return;
-                 hits.push_back(
-                     {{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(&canvas), screen}, s.interactable});
+                 hits.push_back({{Ref<GameObject>(g.gameObject()), Ref<Graphic>(g), Ref<Canvas>(&canvas), screen},
+                                 s.interactable});
              });
 }
 

@@ -62,8 +62,8 @@ bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2&
         upp = {canvas.worldCamera->unitsPerPixel(), 1};
     }
     // The scale factor's inputs rather than the scale itself: cheaper to read, and no less strict.
-    if (!put(screen) || !put(canvas.referenceResolution) || !put(Vector2{canvas.matchWidthOrHeight, 0}) ||
-        !put(cam) || !put(upp))
+    if (!put(screen) || !put(canvas.referenceResolution) || !put(Vector2{canvas.matchWidthOrHeight, 0}) || !put(cam) ||
+        !put(upp))
         return false;
     for (const FlatNode& n : tree.nodes)
         if (n.rect && !n.rect->PutLayoutSettings(put)) return false;
@@ -77,9 +77,9 @@ bool PutCanvasState(const Canvas& canvas, const CanvasTree& tree, const Vector2&
         if (!put(Flags(group->enabled(), group->interactable, group->blocksRaycasts, group->ignoreParentGroups)))
             return false;
     for (const HorizontalLayoutGroup* group : tree.layouts) {
-        const std::uint64_t flags = Flags(group->enabled(), group->reverseArrangement, group->childControlWidth,
-                                          group->childControlHeight, group->childForceExpandWidth,
-                                          group->childForceExpandHeight);
+        const std::uint64_t flags =
+            Flags(group->enabled(), group->reverseArrangement, group->childControlWidth, group->childControlHeight,
+                  group->childForceExpandWidth, group->childForceExpandHeight);
         if (!put(flags | static_cast<std::uint64_t>(static_cast<std::uint32_t>(group->childAlignment)) << 32) ||
             !put(Vector2{group->padding.left, group->padding.right}) ||
             !put(Vector2{group->padding.top, group->padding.bottom}) || !put(Vector2{group->spacing, 0}))

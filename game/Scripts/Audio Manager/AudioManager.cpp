@@ -4,10 +4,10 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Systems.h"
 #include "engine/core/Transform.h"
 #include "game/Scripts/GameManager.h"
@@ -96,8 +96,8 @@ Ref<AudioManager> AudioManager::PlaySFX(Sound sound) {
 void AudioManager::Init() {
     initialised = true;
     if (hearAudibleBGM) PlayBGM();
-    const Ref<GameObject> source = ObjectPool::instance()->GetObject(sfxSourcePrefab, true, engine::Vector3{0, 0, 0},
-                                                                     0, Ref<engine::Transform>(transform()));
+    const Ref<GameObject> source = ObjectPool::instance()->GetObject(sfxSourcePrefab, true, engine::Vector3{0, 0, 0}, 0,
+                                                                     Ref<engine::Transform>(transform()));
     sfxSource = source->GetComponent<AudioSource>();
     auto& table = SoundToClip();
     for (const SoundAudioClipPair& row : soundAudioClipPairs) table[row.sound] = row;
@@ -148,8 +148,8 @@ void AudioManager::PlayBGM() {
 
 bool AudioManager::TakeSFXSource() {
     const Ref<ObjectPool> pool = ObjectPool::instance();
-    const Ref<GameObject> source = pool->GetObject(sfxSourcePrefab, true, engine::Vector3{0, 0, 0}, 0,
-                                                   Ref<engine::Transform>(transform()));
+    const Ref<GameObject> source =
+        pool->GetObject(sfxSourcePrefab, true, engine::Vector3{0, 0, 0}, 0, Ref<engine::Transform>(transform()));
     const Ref<AudioSource> audio = source->GetComponent<AudioSource>();
     if (!audio) {
         pool->ReturnToPool(source);

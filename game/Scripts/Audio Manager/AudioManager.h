@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 #include "game/Scripts/Audio Manager/Sound.h"
 

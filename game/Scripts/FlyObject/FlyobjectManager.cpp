@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/Log.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"

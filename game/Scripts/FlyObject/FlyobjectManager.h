@@ -1,9 +1,9 @@
 #pragma once
 #include <functional>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 #include "engine/routines/Task.h"
 #include "game/Scripts/Utility/FlyObjectType.h"
@@ -30,7 +30,7 @@ public:
     void Reflect(engine::Reflector& r) override;
     std::string ContentProblem() const override;
 
-    static constexpr int kSpawnRadius = 20;  // canvas units
+    static constexpr int kSpawnRadius = 20;                                // canvas units
     static constexpr float kMinSpawnDelay = 0.01f, kMaxSpawnDelay = 0.1f;  // seconds
 
 private:

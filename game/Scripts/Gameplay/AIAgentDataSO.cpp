@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/content/ContentError.h"
+#include "engine/core/Random.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Random.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"
 
 ENGINE_REGISTER_ASSET(AIAgentDataSO);

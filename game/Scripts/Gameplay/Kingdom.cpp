@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Time.h"
 #include "engine/content/ContentError.h"
+#include "engine/core/Random.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "game/Scripts/Gameplay/AIAgentDataSO.h"
 #include "game/Scripts/Gameplay/Buildings/BuildingDataSO.h"

@@ -35,7 +35,9 @@ public:
     std::string OwnershipProblem() const;
 
     // Loading refuses a level whose two sides of ownership disagree (OwnershipProblem).
-    std::string ContentProblem() const override { return OwnershipProblem().empty() ? "" : "ownedCells: " + OwnershipProblem(); }
+    std::string ContentProblem() const override {
+        return OwnershipProblem().empty() ? "" : "ownedCells: " + OwnershipProblem();
+    }
     // The computer's deployment: the first interval, then a building from the build order whenever it has run.
     void Start() override;
     void Update() override;

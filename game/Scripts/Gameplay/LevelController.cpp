@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/base/Time.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Time.h"
 #include "engine/ui/Text.h"
 #include "game/Scripts/Gameplay/Kingdom.h"
 #include "game/Scripts/UI/GameSceneUiController.h"

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/base/Time.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
-#include "engine/base/Time.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/ParticleSystem.h"

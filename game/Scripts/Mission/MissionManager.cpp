@@ -3,9 +3,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/ParticleSystem.h"
@@ -75,8 +75,10 @@ void MissionManager::ShowMissionButton() {
 void MissionManager::HideMissionButton() { engine::Tweens::Scale(missionButton->transform(), 0.f, 0.5f); }
 
 void MissionManager::SetButtonShine(bool val) {
-    if (val) uiShiny->Play();
-    else uiShiny->Stop();
+    if (val)
+        uiShiny->Play();
+    else
+        uiShiny->Stop();
 }
 
 void MissionManager::ShowParticle() { missionEndParticle->Play(); }

@@ -19,7 +19,17 @@ class UiShine;
 }  // namespace engine
 class Mission;
 
-enum class ProgressType { Collection = 0, Drop = 1, Unlock = 2, Upgrade = 3, Activate = 4, Deliver = 5, Fill = 6, Maintenance = 7, Sell = 8 };
+enum class ProgressType {
+    Collection = 0,
+    Drop = 1,
+    Unlock = 2,
+    Upgrade = 3,
+    Activate = 4,
+    Deliver = 5,
+    Fill = 6,
+    Maintenance = 7,
+    Sell = 8
+};
 
 // Walks the mission chain: on its first frame it starts the mission at the stored index ("Current Mission"); each
 // mission's end sequence calls EndMission, which stores the next index and starts that mission, until the chain is

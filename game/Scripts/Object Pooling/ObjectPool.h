@@ -4,11 +4,11 @@
 #include <map>
 #include <string>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/content/Template.h"
 #include "engine/routines/Routine.h"
 
 // The shared pool of short-lived scene objects, kept per object name: a copy made here carries its template's

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/base/Log.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
-#include "engine/base/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Gizmos.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"

@@ -2,9 +2,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/content/Template.h"
 
 class GridCellComponent;
 class Kingdom;

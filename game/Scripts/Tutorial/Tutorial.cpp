@@ -1,8 +1,8 @@
 #include "game/Scripts/Tutorial/Tutorial.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 
 ENGINE_REGISTER_COMPONENT(Tutorial);

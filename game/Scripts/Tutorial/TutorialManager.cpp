@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/base/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Log.h"
 #include "engine/platform/Preferences.h"
 #include "game/Scripts/GameManager.h"
 #include "game/Scripts/Tutorial/Tutorial.h"
 
 using engine::Preferences;
 
-ENGINE_REGISTER_COMPONENT(TutorialManager).Method("StartTutorial", static_cast<void (TutorialManager::*)(int)>(
-                                                                       &TutorialManager::StartTutorial));
+ENGINE_REGISTER_COMPONENT(TutorialManager)
+    .Method("StartTutorial", static_cast<void (TutorialManager::*)(int)>(&TutorialManager::StartTutorial));
 
 namespace {
 constexpr float kAdvanceDelay = 1.25f;
@@ -114,7 +114,9 @@ void TutorialManager::EndTutioralBehavior(int /*id*/) {
     }
     if (const int gate = GateOf(n); gate != 0) {
         const std::shared_ptr<PlayerData> player = GameManager::instance->GetPlayerData();
-        if (!player) throw std::runtime_error("TutorialManager: no player record for the level gate of step " + std::to_string(n));
+        if (!player)
+            throw std::runtime_error("TutorialManager: no player record for the level gate of step " +
+                                     std::to_string(n));
         if (player->currentLevelId != gate) return;
     }
     StartTutorial(false, 0);

@@ -1,8 +1,8 @@
 #include "game/Scripts/Tutorial/TutorialMessage.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/tween/Tweens.h"

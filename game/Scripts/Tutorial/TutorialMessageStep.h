@@ -8,8 +8,9 @@
 class BuildingDataSO;
 
 // A tutorial step that puts a message on the tutorial panel. A tap on the panel's continue button hides the
-// message (so does picking up a building, for a step that waits for one, so that the board shows); the step ends, with the manager's delayed advance, on that tap or on the player's next placed
-// building, as `endOn` says. The last step can pop the completion banner as it ends.
+// message (so does picking up a building, for a step that waits for one, so that the board shows); the step ends, with
+// the manager's delayed advance, on that tap or on the player's next placed building, as `endOn` says. The last step
+// can pop the completion banner as it ends.
 class TutorialMessageStep : public Tutorial {
 public:
     enum class EndOn { Continue = 0, BuildingPlaced = 1 };

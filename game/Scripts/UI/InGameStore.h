@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/core/Component.h"
 #include "engine/content/Template.h"
+#include "engine/core/Component.h"
 #include "engine/routines/Routine.h"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #include "game/Scripts/UI/UiManager.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
 #include "game/Scripts/UI/GameSceneUiController.h"
 #include "game/Scripts/UI/UiController.h"

@@ -1,8 +1,8 @@
 #include "game/Scripts/Utility/CameraPan.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -71,11 +71,8 @@ void CameraPan::HandleTouch() {
             lastPanPosition = touch.position;
             break;
         case engine::TouchPhase::Ended:
-        case engine::TouchPhase::Canceled:
-            isPanning = false;
-            break;
-        default:
-            break;
+        case engine::TouchPhase::Canceled: isPanning = false; break;
+        default: break;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "game/Scripts/Utility/DynamicCamera.h"
 
-#include "engine/core/Registry.h"
 #include "engine/base/Log.h"
+#include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Display.h"
 

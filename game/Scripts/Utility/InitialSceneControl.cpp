@@ -1,9 +1,9 @@
 #include "game/Scripts/Utility/InitialSceneControl.h"
 
+#include "engine/base/Time.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Scene.h"
-#include "engine/base/Time.h"
 #include "engine/ui/Slider.h"
 #include "game/Scripts/Utility/SCENE_NUM.h"
 

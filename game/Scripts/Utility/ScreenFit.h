@@ -30,6 +30,6 @@ public:
 private:
     void Fit();
 
-    float referenceSize = 0;  // the camera's size as the scene sets it, taken on the first frame
+    float referenceSize = 0;              // the camera's size as the scene sets it, taken on the first frame
     engine::Ref<engine::Camera> camera_;  // see Fit
 };

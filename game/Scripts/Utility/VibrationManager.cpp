@@ -1,9 +1,9 @@
 #include "game/Scripts/Utility/VibrationManager.h"
 
+#include "engine/base/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
-#include "engine/base/Time.h"
 #include "engine/platform/Haptics.h"
 
 ENGINE_REGISTER_COMPONENT(VibrationManager)

@@ -1,13 +1,14 @@
 #include "game/SharedLibrary/FlyingObjectUI/FlyingObject.h"
 
-#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 
 namespace kit::Model {
 
-[[maybe_unused]] static auto registration = engine::Registry::Instance().RegisterComponent<FlyingObject>("FlyingObject");
+[[maybe_unused]] static auto registration =
+    engine::Registry::Instance().RegisterComponent<FlyingObject>("FlyingObject");
 
 engine::Task FlyingObject::Fly(engine::Vector3 localDestination, std::function<void()> onFlyComplete) {
     // The icon may go while it flies (with its scene, or destroyed by others): then the flight ends at its next

@@ -5,7 +5,8 @@
 namespace kit {
 
 std::map<std::string, engine::Ref<engine::Component>>& CommonBehaviour::cachedComponents() {
-    if (!_cachedComponents) _cachedComponents = std::make_unique<std::map<std::string, engine::Ref<engine::Component>>>();
+    if (!_cachedComponents)
+        _cachedComponents = std::make_unique<std::map<std::string, engine::Ref<engine::Component>>>();
     return *_cachedComponents;
 }
 
@@ -14,8 +15,8 @@ engine::Ref<engine::Component> CommonBehaviour::GetCachedComponentInChildren(
     return GetCachedComponentInChildren(componentType, true);
 }
 
-engine::Ref<engine::Component> CommonBehaviour::GetCachedComponentInChildren(
-    const engine::ComponentType& componentType, bool includeInactive) {
+engine::Ref<engine::Component> CommonBehaviour::GetCachedComponentInChildren(const engine::ComponentType& componentType,
+                                                                             bool includeInactive) {
     auto& cache = cachedComponents();
     const std::string& key = GetCachedTypeName(componentType);
     if (auto it = cache.find(key); it != cache.end() && it->second) return it->second;
@@ -27,7 +28,8 @@ engine::Ref<engine::Component> CommonBehaviour::GetCachedComponentInChildren(
 void CommonBehaviour::SetActive(bool active) { gameObject().SetActive(active); }
 
 const std::shared_ptr<engine::CancellationTokenSource>& CommonBehaviour::initCancellationTokenSource() {
-    if (!_initCancellationTokenSource) _initCancellationTokenSource = std::make_shared<engine::CancellationTokenSource>();
+    if (!_initCancellationTokenSource)
+        _initCancellationTokenSource = std::make_shared<engine::CancellationTokenSource>();
     return _initCancellationTokenSource;
 }
 

@@ -26,10 +26,8 @@ void InternetChecker::Reflect(engine::Reflector& r) {
 engine::TaskOf<bool> InternetChecker::CheckNetwork() {
     switch (engine::Network::internetReachability()) {
         case engine::NetworkReachability::ReachableViaCarrierDataNetwork:
-        case engine::NetworkReachability::ReachableViaLocalAreaNetwork:
-            co_return co_await CheckPing();
-        case engine::NetworkReachability::NotReachable:
-            break;
+        case engine::NetworkReachability::ReachableViaLocalAreaNetwork: co_return co_await CheckPing();
+        case engine::NetworkReachability::NotReachable: break;
     }
     co_return false;
 }

@@ -58,7 +58,10 @@ public:
         iterator() = default;
         iterator(std::shared_ptr<const std::vector<T>> items, std::size_t i) : items_(std::move(items)), i_(i) {}
         const T& operator*() const { return (*items_)[i_]; }
-        iterator& operator++() { ++i_; return *this; }
+        iterator& operator++() {
+            ++i_;
+            return *this;
+        }
         void operator++(int) { ++i_; }
         bool operator==(std::default_sentinel_t) const { return !items_ || i_ >= items_->size(); }
 
@@ -179,7 +182,8 @@ struct Extensions {
         return detail::Recomputed<T>([source, count] {
             std::vector<std::pair<std::array<std::uint64_t, 2>, T>> keyed;
             for (auto&& v : *source) keyed.emplace_back(detail::FreshIdentifier(), v);
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<T> out;
             for (std::size_t i = 0; i < keyed.size() && static_cast<int>(i) < count; ++i)
                 out.push_back(std::move(keyed[i].second));

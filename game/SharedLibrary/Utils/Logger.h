@@ -55,7 +55,9 @@ private:
                 if (!log) return {};
             }
             return std::string(std::string_view(log));
-        } else if constexpr (requires { { log.ToString() } -> std::convertible_to<std::string>; }) {
+        } else if constexpr (requires {
+                                 { log.ToString() } -> std::convertible_to<std::string>;
+                             }) {
             return log.ToString();
         } else {
             std::ostringstream out;

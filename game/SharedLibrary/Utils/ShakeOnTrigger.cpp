@@ -8,7 +8,8 @@
 
 namespace kit::Utils {
 
-[[maybe_unused]] static auto registration = engine::Registry::Instance().RegisterComponent<ShakeOnTrigger>("ShakeOnTrigger");
+[[maybe_unused]] static auto registration =
+    engine::Registry::Instance().RegisterComponent<ShakeOnTrigger>("ShakeOnTrigger");
 
 void ShakeOnTrigger::OnTriggerEnter(engine::Collider3D& other, const engine::Vector3& /*contactPoint*/) {
     const engine::Vector3 p = transform().position();

@@ -1,8 +1,8 @@
 #include "game/Scripts/Gameplay/Buildings/Building.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/physics2d/Collider2D.h"

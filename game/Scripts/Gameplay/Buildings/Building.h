@@ -2,10 +2,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "engine/content/Template.h"
 #include "engine/physics2d/Physics2D.h"
 
 namespace engine {

@@ -9,11 +9,8 @@
 BuildingDataSO::BuildingDataSO(std::string buildingName, std::string buildingDescription, int buildingCost,
                                engine::Template buildingPrefab, std::shared_ptr<engine::Sprite> buildingIcon,
                                std::shared_ptr<engine::Sprite> descriptionIcon)
-    : buildingName(std::move(buildingName)),
-      buildingDescription(std::move(buildingDescription)),
-      buildingCost(buildingCost),
-      buildingIcon(std::move(buildingIcon)),
-      descriptionIcon(std::move(descriptionIcon)),
+    : buildingName(std::move(buildingName)), buildingDescription(std::move(buildingDescription)),
+      buildingCost(buildingCost), buildingIcon(std::move(buildingIcon)), descriptionIcon(std::move(descriptionIcon)),
       buildingPrefab(std::move(buildingPrefab)) {}
 
 void BuildingDataSO::Reflect(engine::Reflector& r) {

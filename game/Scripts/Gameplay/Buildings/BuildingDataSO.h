@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/DataAsset.h"
 #include "engine/content/Template.h"
+#include "engine/core/DataAsset.h"
 
 namespace engine {
 class Sprite;

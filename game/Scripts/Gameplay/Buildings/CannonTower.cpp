@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
-#include "engine/base/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Physics2D.h"
@@ -65,8 +65,7 @@ void CannonTower::DetectGrids() {
     for (const Ref<engine::Collider2D>& collider : engine::Physics2D::OverlapCircleAll({p.x, p.y}, attackRange)) {
         if (!collider) continue;
         Ref<GridCellComponent> cell = collider->gameObject().GetComponent<GridCellComponent>();
-        if (!cell || cell->Owner() == owner || cell->Unusable() ||
-            cell->ObstacleType() == ::ObstacleType::Unbreakable)
+        if (!cell || cell->Owner() == owner || cell->Unusable() || cell->ObstacleType() == ::ObstacleType::Unbreakable)
             continue;
         detectedGrids.push_back(cell);
     }

@@ -1,8 +1,8 @@
 #include "game/Scripts/Gameplay/Buildings/Castle.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/Scripts/Gameplay/Troop/Troop.h"

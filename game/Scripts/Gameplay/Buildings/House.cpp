@@ -1,8 +1,8 @@
 #include "game/Scripts/Gameplay/Buildings/House.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "game/Scripts/Gameplay/Kingdom.h"

@@ -1,9 +1,9 @@
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
@@ -78,8 +78,7 @@ bool GridCellComponent::IsBuildingPlaceableByPlayer() const {
 }
 
 bool GridCellComponent::IsBuildingPlaceableByAI(Ref<Kingdom> newOwner) const {
-    return owner && owner == newOwner && !owner->IsPlayerKingdom() && obstacleType == ::ObstacleType::None &&
-           !unusable;
+    return owner && owner == newOwner && !owner->IsPlayerKingdom() && obstacleType == ::ObstacleType::None && !unusable;
 }
 
 void GridCellComponent::OnBuildingPlaced(Ref<Building> placed) {

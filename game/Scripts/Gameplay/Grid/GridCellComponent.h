@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "engine/content/Template.h"
 #include "engine/tween/Tween.h"
 #include "game/Scripts/Gameplay/Grid/IGridCell.h"
 #include "game/Scripts/Gameplay/Grid/ObstacleType.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "engine/core/Component.h"
 #include "engine/content/Template.h"
+#include "engine/core/Component.h"
 
 namespace engine {
 class Button;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
+#include "engine/base/Time.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
-#include "engine/base/Time.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
@@ -62,8 +62,8 @@ void Troop::Start() {
 }
 
 void Troop::OnDestroy() {
-    const auto it = std::find_if(listeners_.rbegin(), listeners_.rend(),
-                                 [&](const Ref<Troop>& t) { return t.Raw() == this; });
+    const auto it =
+        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Ref<Troop>& t) { return t.Raw() == this; });
     if (it != listeners_.rend()) listeners_.erase(std::next(it).base());
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
 }
@@ -270,20 +270,18 @@ void Troop::MoveToSafePosition() {
     const Vector3 safe = owner->GetTroopSpawner()->SpawnPoint()->position();
     isMovingToSafePos = true;
     Ref<Troop> self(this);
-    engine::Tweens::Scale(transform(), Vector3::zero(), 0.25f)
-        .SetEase(engine::Ease::InBack)
-        .OnComplete([self, safe] {
-            if (!self) return;
-            self->transform().SetPosition(safe);
-            engine::Tweens::Scale(self->transform(), Vector3::one(), 0.25f)
-                .SetEase(engine::Ease::OutBack)
-                .OnComplete([self] {
-                    if (!self) return;
-                    self->isMovingToSafePos = false;
-                    self->isInit = true;
-                    self->PickRandomDiagonal();
-                });
-        });
+    engine::Tweens::Scale(transform(), Vector3::zero(), 0.25f).SetEase(engine::Ease::InBack).OnComplete([self, safe] {
+        if (!self) return;
+        self->transform().SetPosition(safe);
+        engine::Tweens::Scale(self->transform(), Vector3::one(), 0.25f)
+            .SetEase(engine::Ease::OutBack)
+            .OnComplete([self] {
+                if (!self) return;
+                self->isMovingToSafePos = false;
+                self->isInit = true;
+                self->PickRandomDiagonal();
+            });
+    });
 }
 
 void Troop::Reflect(engine::Reflector& r) {

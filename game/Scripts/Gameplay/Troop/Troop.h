@@ -11,7 +11,7 @@ namespace engine {
 class Collider2D;
 class SpriteRenderer;
 class Rigidbody2D;
-}
+}  // namespace engine
 class EditableGrid;
 class IGridCell;
 class Kingdom;

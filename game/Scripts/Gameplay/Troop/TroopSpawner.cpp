@@ -1,8 +1,8 @@
 #include "game/Scripts/Gameplay/Troop/TroopSpawner.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "game/Scripts/Gameplay/Grid/GridCellComponent.h"

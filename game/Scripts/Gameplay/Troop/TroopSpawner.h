@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/content/Template.h"
+#include "engine/core/Component.h"
 #include "engine/routines/Routine.h"
 
 class EditableGrid;

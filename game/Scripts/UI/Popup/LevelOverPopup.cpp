@@ -1,8 +1,8 @@
 #include "game/Scripts/UI/Popup/LevelOverPopup.h"
 
+#include "engine/base/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
-#include "engine/base/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/core/Reflect.h"
-#include "engine/core/Registry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Text.h"
@@ -14,12 +14,15 @@
 
 namespace kit {
 
-[[maybe_unused]] static auto registration = engine::Registry::Instance().RegisterComponent<ObjectManager>("ObjectManager");
+[[maybe_unused]] static auto registration =
+    engine::Registry::Instance().RegisterComponent<ObjectManager>("ObjectManager");
 
 void ObjectManager::Start() { Spawn(); }
 
 void ObjectManager::Spawn() {
-    [](engine::Ref<ObjectManager> self) -> engine::Task { co_await self->CreateObjects(); }(engine::Ref<ObjectManager>(this));
+    [](engine::Ref<ObjectManager> self) -> engine::Task {
+        co_await self->CreateObjects();
+    }(engine::Ref<ObjectManager>(this));
 }
 
 engine::Task ObjectManager::CreateObjects() {

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/content/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/content/Template.h"
 #include "engine/routines/Task.h"
 
 namespace engine {
