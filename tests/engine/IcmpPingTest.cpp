@@ -1,11 +1,8 @@
 // ICMP echo on real sockets. Only loopback is probed on the machine's own network; the silent and unroutable
 // cases run in a private network namespace that the test makes (no packet leaves it).
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <thread>
 
 #include "engine/platform/IcmpPing.h"
+#include "tests/support/Isolation.h"
 
 using engine::IcmpPing;
 using engine::IcmpSocketChoice;
@@ -40,20 +38,6 @@ bool WriteProc(const char* path, const char* value) {
     return static_cast<bool>(f);
 }
 
-bool BringLoopbackUp() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    ifreq ifr{};
-    std::snprintf(ifr.ifr_name, IFNAMSIZ, "lo");
-    bool ok = ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ok = ok && ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    close(fd);
-    return ok;
-}
-
-constexpr int kNoNamespace = 77;
-
 }  // namespace
 
 TEST(IcmpPing, LoopbackAnswersByNameAndByAddress) {
@@ -75,16 +59,10 @@ TEST(IcmpPing, LoopbackAnswersByNameAndByAddress) {
 // In a network namespace of its own, with only loopback: each socket kind is answered while the system answers
 // echo requests, and never once it ignores them; an address with no route fails at once with its reason.
 TEST(IcmpPing, SilentAndUnroutableAddressesAreNotAnswered) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(out[0]);
-        if (unshare(CLONE_NEWNET) != 0 || !BringLoopbackUp() ||
+    const testsupport::ChildResult child = testsupport::RunInChild([](std::ostream& report) {
+        if (unshare(CLONE_NEWNET) != 0 || !testsupport::BringLoopbackUp() ||
             !WriteProc("/proc/sys/net/ipv4/ping_group_range", "0 2147483647"))
-            _exit(kNoNamespace);
-        std::ostringstream report;
+            return testsupport::kNoIsolation;
         auto probe = [&](const char* name, IcmpSocketChoice choice, const char* address, bool expectAnswer,
                          const char* failureHas) {
             IcmpPing ping(choice);
@@ -103,23 +81,14 @@ TEST(IcmpPing, SilentAndUnroutableAddressesAreNotAnswered) {
         probe("no route", IcmpSocketChoice::Any, "198.51.100.7", false, "Network is unreachable");
         WriteProc("/proc/sys/net/ipv4/ping_group_range", "1 0");
         probe("datagram socket refused", IcmpSocketChoice::DatagramOnly, "127.0.0.1", false, "ping_group_range");
-        const std::string text = report.str();
-        (void)!write(out[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kNoNamespace)
+        return 0;
+    });
+    ASSERT_TRUE(child.exited);
+    if (child.code == testsupport::kNoIsolation)
         GTEST_SKIP() << "needs a private network namespace (root, or CAP_SYS_ADMIN) to make a silent host";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::istringstream lines(text);
+    ASSERT_EQ(child.code, 0);
+    std::istringstream lines(child.report);
     int cases = 0;
     for (std::string line; std::getline(lines, line); ++cases) EXPECT_NE(line.find(": ok"), std::string::npos) << line;
-    EXPECT_EQ(cases, 6) << text;
+    EXPECT_EQ(cases, 6) << child.report;
 }

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/platform/Reachability.h"
+#include "tests/support/Isolation.h"
 
 using engine::Network;
 using engine::NetworkInterfaceInfo;
@@ -38,15 +37,12 @@ TEST(Reachability, InterfacesThatCount) {
 
 // A private network namespace has only its loopback interface: the system's interfaces then reach nothing.
 TEST(Reachability, OnlyLoopbackReachesNothing) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNET) != 0) _exit(77);
-        _exit(Network::internetReachability() == NetworkReachability::NotReachable ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "needs a private network namespace (root, or CAP_SYS_ADMIN)";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const testsupport::ChildResult child = testsupport::RunInChild([](std::ostream&) {
+        if (unshare(CLONE_NEWNET) != 0) return testsupport::kNoIsolation;
+        return Network::internetReachability() == NetworkReachability::NotReachable ? 0 : 1;
+    });
+    ASSERT_TRUE(child.exited);
+    if (child.code == testsupport::kNoIsolation)
+        GTEST_SKIP() << "needs a private network namespace (root, or CAP_SYS_ADMIN)";
+    EXPECT_EQ(child.code, 0);
 }

@@ -1,10 +1,7 @@
 // libcurl web requests against an HTTPS server on 127.0.0.1 that the test starts with a certificate of its own.
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include <thread>
 
 #include "engine/platform/CurlWebRequests.h"
+#include "tests/support/Isolation.h"
 #include "tests/support/TlsServer.h"
 
 using testsupport::TestCertificate;
@@ -97,36 +95,24 @@ TEST(CurlWebRequests, ReleasingAHungRequestClosesItsConnectionAtOnce) {
 // here is a socket on 127.0.0.1 that never answers, in a private mount and network namespace of the test's own
 // (its /etc/resolv.conf names that socket).
 TEST(CurlWebRequests, ReleasingARequestThatStillLooksItsNameUpDoesNotWait) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(out[0]);
+    const testsupport::ChildResult child = testsupport::RunInChild([](std::ostream& report) {
         const std::string conf = "/tmp/territory-test-resolv-" + std::to_string(getpid());
         std::ofstream(conf) << "nameserver 127.0.0.1\noptions timeout:5 attempts:3\n";
         const bool isolated = unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 &&
                               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                               mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
         std::remove(conf.c_str());
-        if (!isolated) _exit(77);
-        {
-            const int lo = socket(AF_INET, SOCK_DGRAM, 0);
-            ifreq ifr{};
-            std::snprintf(ifr.ifr_name, IFNAMSIZ, "lo");
-            ioctl(lo, SIOCGIFFLAGS, &ifr);
-            ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-            if (ioctl(lo, SIOCSIFFLAGS, &ifr) != 0) _exit(77);
-            close(lo);
-        }
+        if (!isolated) return testsupport::kNoIsolation;
+        if (!testsupport::BringLoopbackUp()) return testsupport::kNoIsolation;
         const int silent = socket(AF_INET, SOCK_DGRAM, 0);  // the name server that never answers
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(53);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(77);
+        if (bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return testsupport::kNoIsolation;
 
-        engine::CurlWebRequests curl;
+        // Left to the child's _exit, as the request is: tearing them down is not what is timed here.
+        engine::CurlWebRequests& curl = *new engine::CurlWebRequests;
         const auto op = curl.Get("https://probe.test/");
         for (int i = 0; i < 100; ++i) {
             curl.Poll();
@@ -136,24 +122,15 @@ TEST(CurlWebRequests, ReleasingARequestThatStillLooksItsNameUpDoesNotWait) {
         const bool running = !op->isDone();
         op->Release();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const std::string report =
-            std::string(running ? "running" : "done: " + op->error()) + " " + std::to_string(ms) + "\n";
-        (void)!write(out[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "needs private mount and network namespaces (root)";
-    std::istringstream in(text);
+        report << (running ? "running" : "done: " + op->error()) << " " << ms << "\n";
+        return 0;
+    });
+    ASSERT_TRUE(child.exited);
+    if (child.code == testsupport::kNoIsolation) GTEST_SKIP() << "needs private mount and network namespaces (root)";
+    std::istringstream in(child.report);
     std::string state;
     double ms = -1;
     in >> state >> ms;
-    EXPECT_EQ(state, "running") << "the lookup was still under way when the request was let go: " << text;
+    EXPECT_EQ(state, "running") << "the lookup was still under way when the request was let go: " << child.report;
     EXPECT_LT(ms, 50) << "releasing took " << ms << " ms";
 }
