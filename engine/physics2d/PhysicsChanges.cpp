@@ -46,7 +46,7 @@ void PhysicsWorld::Impl::MarkSubtreeDirty(const Transform& root) {
         const Transform* t = stack.back();
         stack.pop_back();
         for (const auto& c : t->gameObject().components())
-            if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
+            if (auto* col = FastCast<Collider2D>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
         for (const Transform* child : t->children()) stack.push_back(child);
     }
 }
@@ -54,9 +54,9 @@ void PhysicsWorld::Impl::MarkSubtreeDirty(const Transform& root) {
 void PhysicsWorld::Impl::TakeJournal() {
     ChangeStamps::TakeChanged(changed);
     for (Component* c : changed) {
-        if (auto* col = dynamic_cast<Collider2D*>(c)) {
+        if (auto* col = FastCast<Collider2D>(c)) {
             if (IsCollider(*col)) MarkDirty(col->slot_);
-        } else if (auto* t = dynamic_cast<Transform*>(c); t && t->IsAlive()) {
+        } else if (auto* t = FastCast<Transform>(c); t && t->IsAlive()) {
             MarkSubtreeDirty(*t);
         }
     }

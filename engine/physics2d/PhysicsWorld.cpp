@@ -77,7 +77,7 @@ void PhysicsWorld::Impl::MakeLoose(int slot) {
 int PhysicsWorld::Impl::FindBody(const Transform& t) const {
     for (const Transform* x = &t; x; x = x->parent())
         for (const auto& c : x->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->IsAlive() && IsBody(*rb)) return rb->slot_;
+            if (auto* rb = FastCast<Rigidbody2D>(c.get()); rb && rb->IsAlive() && IsBody(*rb)) return rb->slot_;
     return -1;
 }
 
@@ -98,7 +98,7 @@ void PhysicsWorld::Impl::ReclassifySubtree(const Transform& root) {
         const Transform* t = stack.back();
         stack.pop_back();
         for (const auto& c : t->gameObject().components())
-            if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && IsCollider(*col)) Reclassify(col->slot_);
+            if (auto* col = FastCast<Collider2D>(c.get()); col && IsCollider(*col)) Reclassify(col->slot_);
         for (const Transform* child : t->children()) stack.push_back(child);
     }
 }

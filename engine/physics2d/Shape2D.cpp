@@ -20,12 +20,6 @@ Pose2D Pose2D::Of(const Transform& t) {
     return pose;
 }
 
-Pose2D Pose2D::Then(const Transform& x) const {
-    Vector2 local{x.localPosition.x * scale.x, x.localPosition.y * scale.y};
-    if (rotation != 0) local = math::Rotate(local, rotation);
-    return {position + local, rotation + x.localRotationZ, {scale.x * x.localScale.x, scale.y * x.localScale.y}};
-}
-
 bool Shape2D::ContainsPoint(const Vector2& p) const {
     if (kind == Kind::Circle) return (p - center).sqrMagnitude() <= radius * radius;
     return std::fabs(p.x - center.x) <= halfExtents.x && std::fabs(p.y - center.y) <= halfExtents.y;

@@ -2,11 +2,10 @@
 #include <algorithm>
 
 #include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 #include "engine/physics2d/Bounds2D.h"
 
 namespace engine {
-
-class Transform;
 
 // A transform's world placement, computed in one walk up the hierarchy.
 struct Pose2D {
@@ -19,6 +18,13 @@ struct Pose2D {
     Pose2D Then(const Transform& child) const;
     friend constexpr bool operator==(const Pose2D&, const Pose2D&) = default;
 };
+
+// Inline: the physics step composes every moving collider's chain of parents with it each step.
+inline Pose2D Pose2D::Then(const Transform& x) const {
+    Vector2 local{x.localPosition.x * scale.x, x.localPosition.y * scale.y};
+    if (rotation != 0) local = math::Rotate(local, rotation);
+    return {position + local, rotation + x.localRotationZ, {scale.x * x.localScale.x, scale.y * x.localScale.y}};
+}
 
 // A collider's shape in world space: an axis-aligned box or a circle.
 struct Shape2D {
