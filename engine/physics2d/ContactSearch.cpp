@@ -6,22 +6,25 @@
 namespace engine {
 using namespace physics_detail;
 
+// The moving colliders' copies, in the order of `movings` (those of finite extent only).
+void PhysicsWorld::Impl::GatherMovings() {
+    movingBoxes.clear();
+    movingBoxes.reserve(movings.size());
+    movingExtentSum = 0;
+    for (const int s : movings) {
+        const Proxy& p = proxies[std::size_t(s)];
+        if (!Finite(p.box)) continue;
+        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial});
+        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
+    }
+}
+
 template <class Add>
 void PhysicsWorld::Impl::PairMovings(Add&& add) {
-    movingBoxes.clear();
     oversize.clear();
-    double extentSum = 0;
-    for (const int s : movings) {
-        const Bounds2D& b = proxies[s].box;
-        if (!Finite(b)) continue;
-        const Proxy& p = proxies[s];
-        movingBoxes.push_back({b, p.shape, s, p.body, p.trigger, p.serial});
-        extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
-    }
     const int n = int(movingBoxes.size());
     if (n < 2) return;
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
-        if (!a.box.Touches(b.box)) return;
         ++stats.candidatePairs;
         // MayTouch's tests, on the copies.
         if (!a.trigger && !b.trigger) return;
@@ -39,16 +42,18 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     }
     const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
     const double maxBuckets = 4.0 * n + 64;
-    double c = std::max(1e-4, 2 * extentSum / n);
+    double c = std::max(1e-4, 2 * movingExtentSum / n);
     while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
     const float cell = float(c), inv = float(1.0 / c);
     const int nx = int(w / c) + 1, ny = int(h / c) + 1;
-    bucketOf.assign(std::size_t(n), -1);
-    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+    bucketOf.resize(std::size_t(n));
+    // (Two more at the end: the ranges below may reach one bucket past the last.)
+    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
     for (int i = 0; i < n; ++i) {
         const Bounds2D& b = movingBoxes[std::size_t(i)].box;
         if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
             oversize.push_back(i);
+            bucketOf[std::size_t(i)] = -1;
             continue;
         }
         const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
@@ -57,32 +62,36 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
     }
     for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
-    bucketItems.resize(std::size_t(bucketStart.back()));
-    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 1);
+    const std::size_t binned = std::size_t(bucketStart.back());
+    bucketItems.resize(binned);
+    sortedBoxes.resize(binned);
+    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 2);
     for (int i = 0; i < n; ++i)
-        if (bucketOf[std::size_t(i)] >= 0)
-            bucketItems[std::size_t(fillBuckets[std::size_t(bucketOf[std::size_t(i)])]++)] = i;
-    // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones.
-    for (int by = 0; by < ny; ++by)
-        for (int bx = 0; bx < nx; ++bx) {
-            const int b = by * nx + bx;
-            const int b0 = bucketStart[std::size_t(b)], b1 = bucketStart[std::size_t(b) + 1];
-            for (int k = b0; k < b1; ++k) {
-                const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
-                for (int l = k + 1; l < b1; ++l) pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
-                auto with = [&](int ox, int oy) __attribute__((always_inline)) {
-                    const int x = bx + ox, y = by + oy;
-                    if (x < 0 || x >= nx || y >= ny) return;
-                    const int o = y * nx + x;
-                    for (int l = bucketStart[std::size_t(o)]; l < bucketStart[std::size_t(o) + 1]; ++l)
-                        pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
-                };
-                with(1, 0);
-                with(-1, 1);
-                with(0, 1);
-                with(1, 1);
-            }
+        if (const int b = bucketOf[std::size_t(i)]; b >= 0) {
+            const int at = fillBuckets[std::size_t(b)]++;
+            bucketItems[std::size_t(at)] = i;
+            sortedBoxes[std::size_t(at)] = movingBoxes[std::size_t(i)].box;
         }
+    // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
+    // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
+    auto run = [&](const MovingBox& a, const Bounds2D& box, int from, int to) __attribute__((always_inline)) {
+        for (int l = from; l < to; ++l)
+            if (box.Touches(sortedBoxes[std::size_t(l)]))
+                pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+    };
+    int b = 0;
+    for (int k = 0; k < int(binned); ++k) {
+        while (bucketStart[std::size_t(b) + 1] <= k) ++b;
+        const int bx = b % nx, by = b / nx;
+        const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
+        const Bounds2D box = sortedBoxes[std::size_t(k)];
+        run(a, box, k + 1, bucketStart[std::size_t(b) + (bx + 1 < nx ? 2 : 1)]);
+        if (by + 1 < ny) {
+            const int up = b + nx;
+            run(a, box, bucketStart[std::size_t(up - (bx > 0 ? 1 : 0))],
+                bucketStart[std::size_t(up) + (bx + 1 < nx ? 2 : 1)]);
+        }
+    }
     // The wide ones against every other, each pair once.
     for (std::size_t k = 0; k < oversize.size(); ++k) {
         const int i = oversize[k];
@@ -90,7 +99,8 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
             if (j != i &&
                 (bucketOf[std::size_t(j)] >= 0 || std::find(oversize.begin(), oversize.begin() + std::ptrdiff_t(k),
                                                             j) == oversize.begin() + std::ptrdiff_t(k)))
-                pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
+                if (movingBoxes[std::size_t(i)].box.Touches(movingBoxes[std::size_t(j)].box))
+                    pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
     }
 }
 
@@ -178,15 +188,16 @@ void PhysicsWorld::Impl::FindContacts() {
             begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
                   keeper.slot);
     };
-    for (int ms : movings) {
-        Proxy& m = proxies[ms];
-        if (!Finite(m.box)) continue;
+    GatherMovings();
+    for (const MovingBox& m : movingBoxes) {
+        const int ms = m.slot;
         const std::uint32_t serial = m.serial;
         // The static colliders binned in the cells the box covers, each once, then the loose ones from their
         // side-by-side copies (the two never share a collider, and `loose` holds each once).
         auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
             ++stats.candidatePairs;
-            if (MayTouch(m, q)) add(m, q, ms, s);
+            Proxy& mp = proxies[std::size_t(ms)];
+            if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
         if (itemNx > 0) {
@@ -219,7 +230,8 @@ void PhysicsWorld::Impl::FindContacts() {
                         if (known >= 0)
                             contacts[std::size_t(known)].seen = findCount;
                         else
-                            begin(m.id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial, it.serial, ms);
+                            begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial,
+                                  it.serial, ms);
                     }
         }
         for (int s : wideStatics)

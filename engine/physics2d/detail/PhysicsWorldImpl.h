@@ -278,7 +278,11 @@ struct PhysicsWorld::Impl {
         std::uint32_t serial;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
+    double movingExtentSum = 0;          // of their boxes' larger sides
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
+    std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
+    // Copies the moving colliders as they stand after the sync, for both searches.
+    void GatherMovings();
 
     template <class Add>
     void PairMovings(Add&& add);
