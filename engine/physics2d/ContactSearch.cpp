@@ -250,6 +250,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     std::vector<Contact>& merged = mergeBuffer;
     merged.clear();
     merged.reserve(contacts.size() + begun.size());
+    freshAt.clear();
     std::size_t b = 0;
     for (Contact& c : contacts) {
         if (c.seen != findCount) {
@@ -260,6 +261,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
         const ContactKey k = Key(c);
         for (; b < begun.size() && Key(begun[b]) < k; ++b) {
             CountContact(begun[b], +1);
+            freshAt.push_back(merged.size());
             merged.push_back(begun[b]);
         }
         c.fresh = false;
@@ -267,6 +269,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     }
     for (; b < begun.size(); ++b) {
         CountContact(begun[b], +1);
+        freshAt.push_back(merged.size());
         merged.push_back(begun[b]);
     }
     contacts.swap(merged);

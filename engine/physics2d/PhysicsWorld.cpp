@@ -30,6 +30,8 @@ void PhysicsWorld::Impl::Clear() {
     itemNx = itemNy = 0;
     itemReach = {};
     contacts.clear();
+    freshAt.clear();
+    contactsDied = false;
     stats = {};
 }
 

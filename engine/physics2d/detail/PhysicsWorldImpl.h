@@ -317,6 +317,8 @@ struct PhysicsWorld::Impl {
     // begun join in key order (they are few: only they are sorted).
     void MergeContacts(std::vector<Contact>& ended);
     std::vector<Contact> mergeBuffer;
+    std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
+    bool contactsDied = false;         // some contact in `contacts` is marked dead
 
     void CountContact(const Contact& c, int delta) {
         if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
