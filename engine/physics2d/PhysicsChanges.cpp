@@ -1,12 +1,13 @@
 #include <algorithm>
 
 #include "engine/core/Stamp.h"
+#include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
 namespace engine {
 using namespace physics_detail;
 
-Pose2D physics_detail::PoseWithChain(const Transform& t, std::uint64_t& key) {
+Pose2D physics_detail::PoseUnderChain(const Transform& t, std::uint64_t& key) {
     constexpr int kDepth = 64;
     const Transform* chain[kDepth];
     int n = 0;
@@ -72,7 +73,8 @@ bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     p.parent = t.parent();
     p.chainKey = key;
     p.trigger = p.col->isTrigger;
-    p.shape = p.col->ShapeAt(pose);
+    p.shape =
+        p.kind == Kind::Circle ? static_cast<const CircleCollider2D*>(p.col)->ShapeAt(pose) : p.col->ShapeAt(pose);
     p.box = p.shape.bounds();
     return chainChanged;
 }

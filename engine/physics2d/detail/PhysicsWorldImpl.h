@@ -32,7 +32,14 @@ constexpr std::string_view CallName(Call c) {
 
 // World pose of a transform plus a key of its chain of ancestors, so that a re-parenting anywhere above a
 // collider is noticed without asking every object for its components.
-Pose2D PoseWithChain(const Transform& t, std::uint64_t& key);
+Pose2D PoseUnderChain(const Transform& t, std::uint64_t& key);
+constexpr std::uint64_t kChainSeed = 0x9e3779b97f4a7c15ull;
+// The same for a transform without a parent (most moving colliders), in line: the walk above, for a chain of one.
+inline Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
+    if (t.parent()) return PoseUnderChain(t, key);
+    key = kChainSeed ^ (reinterpret_cast<std::uintptr_t>(&t) + kChainSeed + (kChainSeed << 6) + (kChainSeed >> 2));
+    return Pose2D{}.Then(t);
+}
 
 inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
 
