@@ -14,7 +14,7 @@ void PhysicsWorld::Impl::GatherMovings() {
     for (const int s : movings) {
         const Proxy& p = proxies[std::size_t(s)];
         if (!Finite(p.box)) continue;
-        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial});
+        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial, p.id});
         movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
     }
 }
@@ -185,8 +185,7 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             contacts[std::size_t(known)].seen = findCount;
         else
-            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
-                  keeper.slot);
+            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot);
     };
     GatherMovings();
     for (const MovingBox& m : movingBoxes) {
@@ -200,7 +199,55 @@ void PhysicsWorld::Impl::FindContacts() {
             if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-        if (itemNx > 0) {
+        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+        auto test = [&](int k) __attribute__((always_inline)) {
+            if (Apart(itemBoxes[std::size_t(k)], box)) return;
+            const StaticItem& it = items[std::size_t(k)];
+            if (!it.live) return;
+            ++stats.candidatePairs;
+            if (!m.trigger && !it.trigger) return;
+            if (m.body >= 0 && m.body == it.body) return;
+            if (!m.shape.Overlaps(it.shape)) return;
+            const int known = KnownContact(ms, it.slot, serial, it.serial);
+            if (known >= 0)
+                contacts[std::size_t(known)].seen = findCount;
+            else
+                begin(m.id, it.id, ms, it.slot, serial, it.serial, ms);
+        };
+        if (latticeOn) {
+            // The lattice places whose padded boxes the box touches (with a margin for the rounding here).
+            auto range = [](float lo, float hi, float origin, float reach, float inv, int n, int& a, int& b)
+                __attribute__((always_inline)) {
+                constexpr float kMargin = 1e-3f;
+                const float top = float(n - 1);
+                float u = (lo - origin - reach) * inv - kMargin;
+                float v = (hi - origin + reach) * inv + kMargin;
+                if (!(v >= 0.f) || !(u <= top)) return false;
+                u = u > 0.f ? u : 0.f;
+                v = v < top ? v : top;
+                a = int(u);  // (both within [0, top]: truncation is the floor)
+                a += float(a) < u;
+                b = int(v);
+                return a <= b;
+            };
+            int x0, x1, y0, y1;
+            if (range(box.min.x, box.max.x, latOrigin.x, latReach.x, latInv.x, latNx, x0, x1) &&
+                range(box.min.y, box.max.y, latOrigin.y, latReach.y, latInv.y, latNy, y0, y1))
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        if (const int k = lattice[std::size_t(y * latNx + x)]; k >= 0) test(k);
+            if (!oddGrid.empty()) {
+                if (++oddSearch == 0) {
+                    std::fill(oddSeen.begin(), oddSeen.end(), 0u);
+                    oddSearch = 1;
+                }
+                oddGrid.Query(box, [&](int k) {
+                    if (oddSeen[std::size_t(k)] == oddSearch) return;
+                    oddSeen[std::size_t(k)] = oddSearch;
+                    test(k);
+                });
+            }
+        } else if (itemNx > 0) {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
             auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
                 const float top = float(n - 1);
@@ -217,22 +264,8 @@ void PhysicsWorld::Impl::FindContacts() {
                 for (int y = y0; y <= y1; ++y)
                     for (int k = itemStart[std::size_t(y * itemNx + x0)],
                              e = itemStart[std::size_t(y * itemNx + x1 + 1)];
-                         k < e; ++k) {
-                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
-                        const StaticItem& it = items[std::size_t(k)];
-                        if (!it.live) continue;
-                        ++stats.candidatePairs;
-                        if (!m.trigger && !it.trigger) continue;
-                        if (m.body >= 0 && m.body == it.body) continue;
-                        if (!m.shape.Overlaps(it.shape)) continue;
-                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
-                        const int known = KnownContact(ms, it.slot, serial, it.serial);
-                        if (known >= 0)
-                            contacts[std::size_t(known)].seen = findCount;
-                        else
-                            begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial,
-                                  it.serial, ms);
-                    }
+                         k < e; ++k)
+                        test(k);
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);

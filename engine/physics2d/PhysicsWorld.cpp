@@ -28,6 +28,8 @@ void PhysicsWorld::Impl::Clear() {
     wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;
+    latticeOn = false;
+    lattice.clear();
     itemReach = {};
     contacts.clear();
     freshAt.clear();
