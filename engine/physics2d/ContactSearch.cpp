@@ -199,55 +199,7 @@ void PhysicsWorld::Impl::FindContacts() {
             if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
-        auto test = [&](int k) __attribute__((always_inline)) {
-            if (Apart(itemBoxes[std::size_t(k)], box)) return;
-            const StaticItem& it = items[std::size_t(k)];
-            if (!it.live) return;
-            ++stats.candidatePairs;
-            if (!m.trigger && !it.trigger) return;
-            if (m.body >= 0 && m.body == it.body) return;
-            if (!m.shape.Overlaps(it.shape)) return;
-            const int known = KnownContact(ms, it.slot, serial, it.serial);
-            if (known >= 0)
-                contacts[std::size_t(known)].seen = findCount;
-            else
-                begin(m.id, it.id, ms, it.slot, serial, it.serial, ms);
-        };
-        if (latticeOn) {
-            // The lattice places whose padded boxes the box touches (with a margin for the rounding here).
-            auto range = [](float lo, float hi, float origin, float reach, float inv, int n, int& a, int& b)
-                __attribute__((always_inline)) {
-                constexpr float kMargin = 1e-3f;
-                const float top = float(n - 1);
-                float u = (lo - origin - reach) * inv - kMargin;
-                float v = (hi - origin + reach) * inv + kMargin;
-                if (!(v >= 0.f) || !(u <= top)) return false;
-                u = u > 0.f ? u : 0.f;
-                v = v < top ? v : top;
-                a = int(u);  // (both within [0, top]: truncation is the floor)
-                a += float(a) < u;
-                b = int(v);
-                return a <= b;
-            };
-            int x0, x1, y0, y1;
-            if (range(box.min.x, box.max.x, latOrigin.x, latReach.x, latInv.x, latNx, x0, x1) &&
-                range(box.min.y, box.max.y, latOrigin.y, latReach.y, latInv.y, latNy, y0, y1))
-                for (int y = y0; y <= y1; ++y)
-                    for (int x = x0; x <= x1; ++x)
-                        if (const int k = lattice[std::size_t(y * latNx + x)]; k >= 0) test(k);
-            if (!oddGrid.empty()) {
-                if (++oddSearch == 0) {
-                    std::fill(oddSeen.begin(), oddSeen.end(), 0u);
-                    oddSearch = 1;
-                }
-                oddGrid.Query(box, [&](int k) {
-                    if (oddSeen[std::size_t(k)] == oddSearch) return;
-                    oddSeen[std::size_t(k)] = oddSearch;
-                    test(k);
-                });
-            }
-        } else if (itemNx > 0) {
+        if (itemNx > 0) {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
             auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
                 const float top = float(n - 1);
@@ -264,8 +216,21 @@ void PhysicsWorld::Impl::FindContacts() {
                 for (int y = y0; y <= y1; ++y)
                     for (int k = itemStart[std::size_t(y * itemNx + x0)],
                              e = itemStart[std::size_t(y * itemNx + x1 + 1)];
-                         k < e; ++k)
-                        test(k);
+                         k < e; ++k) {
+                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
+                        const StaticItem& it = items[std::size_t(k)];
+                        if (!it.live) continue;
+                        ++stats.candidatePairs;
+                        if (!m.trigger && !it.trigger) continue;
+                        if (m.body >= 0 && m.body == it.body) continue;
+                        if (!m.shape.Overlaps(it.shape)) continue;
+                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+                        const int known = KnownContact(ms, it.slot, serial, it.serial);
+                        if (known >= 0)
+                            contacts[std::size_t(known)].seen = findCount;
+                        else
+                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms);
+                    }
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);

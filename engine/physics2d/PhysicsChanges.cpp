@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/Stamp.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -129,7 +128,6 @@ void PhysicsWorld::Impl::BinStatics() {
     itemBoxes.clear();
     wideStatics.clear();
     itemNx = itemNy = 0;
-    latticeOn = false;
     itemReach = {};
     std::vector<int>& binned = walkSlots;
     binned.clear();
@@ -183,121 +181,9 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, false, p.id, p.box};
+        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id};
         UpdateItem(p);
     }
-    BuildLattice(binned);
-}
-
-// Whether a box binned at `at` lies within the padded box of the lattice place nearest to `at`.
-bool PhysicsWorld::Impl::OnLattice(const Bounds2D& b, const Vector2& at) const {
-    const float i = std::round((at.x - latOrigin.x) * latInv.x), j = std::round((at.y - latOrigin.y) * latInv.y);
-    const float cx = latOrigin.x + i * latPitch.x, cy = latOrigin.y + j * latPitch.y;
-    return b.min.x >= cx - latReach.x && b.max.x <= cx + latReach.x && b.min.y >= cy - latReach.y &&
-           b.max.y <= cy + latReach.y;
-}
-
-void PhysicsWorld::Impl::BuildLattice(const std::vector<int>& binned) {
-    latticeOn = false;
-    lattice.clear();
-    oddItems.clear();
-    oddGrid = Grid{};
-    latNx = latNy = 0;
-    if (binned.size() < 16) return;
-    auto centre = [](const Bounds2D& b) { return b.min * 0.5f + b.max * 0.5f; };
-    // The lattice's size: the half extents most boxes share.
-    std::vector<float>& v = latScratch;
-    {
-        std::vector<std::pair<float, float>> halves;
-        for (int slot : binned) {
-            const Proxy& p = proxies[std::size_t(slot)];
-            if (p.shape.kind == Shape2D::Kind::Box) halves.emplace_back(p.shape.halfExtents.x, p.shape.halfExtents.y);
-        }
-        if (halves.empty()) return;
-        std::sort(halves.begin(), halves.end());
-        std::size_t best = 0, bestRun = 0;
-        for (std::size_t i = 0, j; i < halves.size(); i = j) {
-            for (j = i; j < halves.size() && halves[j] == halves[i]; ++j) {
-            }
-            if (j - i > bestRun) best = i, bestRun = j - i;
-        }
-        latHalf = {halves[best].first, halves[best].second};
-    }
-    if (!(latHalf.x > 0) || !(latHalf.y > 0)) return;
-    const float tol = 2e-3f * std::min(latHalf.x, latHalf.y);
-    auto ofSize = [&](const Proxy& p) {
-        return p.shape.kind == Shape2D::Kind::Box && p.shape.halfExtents.x == latHalf.x &&
-               p.shape.halfExtents.y == latHalf.y;
-    };
-    // Along each axis the centres' coordinates, gathered where they agree within the tolerance, must stand at
-    // whole multiples of one pitch from the first (rows may be missing). A coordinate only one box has is left to
-    // the odd ones.
-    auto axis = [&](bool y, float& origin, float& pitch, int& count) {
-        v.clear();
-        for (int slot : binned) {
-            const Proxy& p = proxies[std::size_t(slot)];
-            if (!ofSize(p)) continue;
-            const Vector2 c = centre(p.box);
-            v.push_back(y ? c.y : c.x);
-        }
-        std::sort(v.begin(), v.end());
-        std::vector<float>& rows = latDistinct;
-        rows.clear();
-        for (std::size_t i = 0, j; i < v.size(); i = j) {
-            for (j = i + 1; j < v.size() && v[j] - v[i] <= tol; ++j) {
-            }
-            if (j - i >= 2) rows.push_back(v[i]);
-        }
-        if (rows.size() < 2) return false;
-        float gap = rows[1] - rows[0];
-        for (std::size_t k = 2; k < rows.size(); ++k) gap = std::min(gap, rows[k] - rows[k - 1]);
-        if (!(gap > 4 * tol)) return false;
-        origin = rows[0];
-        const float last = std::round((rows.back() - origin) / gap);
-        pitch = (rows.back() - origin) / last;  // (from the whole span: the rounding of one gap would add up)
-        // (Far from the origin, in units of the pitch, the rounding of the search's ranges would outgrow its margin.)
-        if (last > 4096 || std::max(std::fabs(origin), std::fabs(rows.back())) > 1000 * pitch) return false;
-        for (float r : rows) {
-            const float k = std::round((r - origin) / pitch);
-            if (std::fabs(r - (origin + k * pitch)) > tol / 4) return false;
-        }
-        count = int(last) + 1;
-        return true;
-    };
-    Vector2 origin, pitch;
-    int nx, ny;
-    if (!axis(false, origin.x, pitch.x, nx) || !axis(true, origin.y, pitch.y, ny)) return;
-    if (double(nx) * double(ny) > 4.0 * double(binned.size()) + 64) return;
-    latOrigin = origin;
-    latPitch = pitch;
-    latInv = {1.f / pitch.x, 1.f / pitch.y};
-    latReach = {latHalf.x + tol, latHalf.y + tol};
-    latNx = nx;
-    latNy = ny;
-    lattice.assign(std::size_t(nx) * std::size_t(ny), -1);
-    for (int slot : binned) {
-        const Proxy& p = proxies[std::size_t(slot)];
-        const Vector2 c = centre(p.box);
-        StaticItem& it = items[std::size_t(p.item)];
-        const int i = int(std::round((c.x - origin.x) * latInv.x)), j = int(std::round((c.y - origin.y) * latInv.y));
-        it.odd = !ofSize(p) || i < 0 || i >= nx || j < 0 || j >= ny || !OnLattice(p.box, c) ||
-                 lattice[std::size_t(j * nx + i)] >= 0;
-        it.latticeBox = p.box;
-        if (it.odd)
-            oddItems.push_back(p.item);
-        else
-            lattice[std::size_t(j * nx + i)] = p.item;
-    }
-    if (oddItems.size() > 8 + binned.size() / 16) {
-        lattice.clear();
-        oddItems.clear();
-        latNx = latNy = 0;
-        return;
-    }
-    oddGrid.Build(oddItems, [&](int k) { return items[std::size_t(k)].latticeBox; });
-    oddSeen.assign(items.size(), 0);
-    oddSearch = 0;
-    latticeOn = true;
 }
 
 // A binned collider re-read: its entry takes the new shape, and the reach grows to cover where its box now is.
@@ -308,7 +194,6 @@ void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;
-    if (latticeOn && (it.odd ? !it.latticeBox.Encloses(p.box) : !OnLattice(p.box, p.binnedAt))) latticeOn = false;
     const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),
                         std::max(p.binnedAt.y - p.box.min.y, p.box.max.y - p.binnedAt.y)};
     // (With a margin for the rounding of the search's cell range.)

@@ -28,8 +28,6 @@ void PhysicsWorld::Impl::Clear() {
     wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;
-    latticeOn = false;
-    lattice.clear();
     itemReach = {};
     contacts.clear();
     freshAt.clear();

@@ -244,9 +244,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t serial;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
-        bool odd;   // off the lattice (see below), with its box when the lattice was made
         std::uint64_t id;
-        Bounds2D latticeBox;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -261,23 +259,6 @@ struct PhysicsWorld::Impl {
     int itemNx = 0, itemNy = 0;
     // How far from its binned centre a binned box may reach, per axis (its half size and how far it moved since).
     Vector2 itemReach{};
-    // When most binned boxes stand on a regular lattice, one per place and all of one size (a board's cells),
-    // the search reads the places a box covers straight from `lattice` (the entry there, or -1). Each entry's box
-    // lies within its place's box padded by `latReach` (the half size plus a tolerance): checked when binned and
-    // at every re-read; one that leaves it turns the lattice off until the next rebuild. The few others (odd:
-    // another size, off the lattice or on a place taken) are binned in `oddGrid` by the cells their boxes cover;
-    // one whose box grows past the box it was binned with turns the lattice off too.
-    bool latticeOn = false;
-    std::vector<int> lattice;
-    Grid oddGrid;
-    std::vector<int> oddItems;
-    std::vector<std::uint32_t> oddSeen;  // the last search that tested each odd one (a box may find one twice)
-    std::uint32_t oddSearch = 0;
-    Vector2 latOrigin{}, latPitch{}, latInv{}, latReach{}, latHalf{};
-    int latNx = 0, latNy = 0;
-    std::vector<float> latScratch, latDistinct;
-    void BuildLattice(const std::vector<int>& binned);
-    bool OnLattice(const Bounds2D& b, const Vector2& at) const;
     void BinStatics();
     void UpdateItem(const Proxy& p);
     void DropItem(Proxy& p) {
