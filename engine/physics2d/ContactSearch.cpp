@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
@@ -11,12 +12,19 @@ void PhysicsWorld::Impl::GatherMovings() {
     movingBoxes.clear();
     movingBoxes.reserve(movings.size());
     movingExtentSum = 0;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    Vector2 lo{kInf, kInf}, hi{-kInf, -kInf};
     for (const int s : movings) {
         const Proxy& p = proxies[std::size_t(s)];
         if (!Finite(p.box)) continue;
         movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial, p.id});
         movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
+        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
+        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
     }
+    movingLo = lo;
+    movingHi = hi;
 }
 
 template <class Add>
@@ -34,12 +42,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     };
     // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
     // `oversize`.
-    Vector2 lo = movingBoxes[0].box.min * 0.5f + movingBoxes[0].box.max * 0.5f, hi = lo;
-    for (const MovingBox& m : movingBoxes) {
-        const Vector2 c = m.box.min * 0.5f + m.box.max * 0.5f;
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
+    const Vector2 lo = movingLo, hi = movingHi;
     const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
     const double maxBuckets = 4.0 * n + 64;
     double c = std::max(1e-4, 2 * movingExtentSum / n);

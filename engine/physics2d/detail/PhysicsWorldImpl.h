@@ -34,11 +34,18 @@ constexpr std::string_view CallName(Call c) {
 // collider is noticed without asking every object for its components.
 Pose2D PoseUnderChain(const Transform& t, std::uint64_t& key);
 constexpr std::uint64_t kChainSeed = 0x9e3779b97f4a7c15ull;
-// The same for a transform without a parent (most moving colliders), in line: the walk above, for a chain of one.
+// The same for a transform with no parent or a parent at the root (most moving colliders), in line: the walk
+// above, for a chain of one or two.
 inline Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
-    if (t.parent()) return PoseUnderChain(t, key);
-    key = kChainSeed ^ (reinterpret_cast<std::uintptr_t>(&t) + kChainSeed + (kChainSeed << 6) + (kChainSeed >> 2));
-    return Pose2D{}.Then(t);
+    const Transform* parent = t.parent();
+    if (parent && parent->parent()) return PoseUnderChain(t, key);
+    auto mix = [](std::uint64_t k, const Transform* p) {
+        return k ^ (reinterpret_cast<std::uintptr_t>(p) + kChainSeed + (k << 6) + (k >> 2));
+    };
+    key = mix(kChainSeed, &t);
+    if (!parent) return Pose2D{}.Then(t);
+    key = mix(key, parent);
+    return Pose2D{}.Then(*parent).Then(t);
 }
 
 inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
@@ -288,6 +295,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
+    Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
     std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
     // Copies the moving colliders as they stand after the sync, for both searches.
