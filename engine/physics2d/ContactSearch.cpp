@@ -17,7 +17,7 @@ void PhysicsWorld::Impl::GatherMovings() {
     for (const int s : movings) {
         const Proxy& p = proxies[std::size_t(s)];
         if (!Finite(p.box)) continue;
-        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial, p.id});
+        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial, p.id, p.col});
         movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
         const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
         lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
@@ -27,21 +27,15 @@ void PhysicsWorld::Impl::GatherMovings() {
     movingHi = hi;
 }
 
-template <class Add>
-void PhysicsWorld::Impl::PairMovings(Add&& add) {
+// Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
+void PhysicsWorld::Impl::BinMovings() {
     oversize.clear();
+    bucketItems.clear();
+    sortedBoxes.clear();
+    bucketNx = bucketNy = 0;
     const int n = int(movingBoxes.size());
-    if (n < 2) return;
-    auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
-        ++stats.candidatePairs;
-        // MayTouch's tests, on the copies.
-        if (!a.trigger && !b.trigger) return;
-        if (a.body >= 0 && a.body == b.body) return;
-        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
-        add(a, b);
-    };
-    // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
-    // `oversize`.
+    if (n == 0) return;
+    // Buckets twice the mean box (wider when that would make too many).
     const Vector2 lo = movingLo, hi = movingHi;
     const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
     const double maxBuckets = 4.0 * n + 64;
@@ -49,6 +43,8 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
     const float cell = float(c), inv = float(1.0 / c);
     const int nx = int(w / c) + 1, ny = int(h / c) + 1;
+    bucketNx = nx;
+    bucketNy = ny;
     bucketOf.resize(std::size_t(n));
     // (Two more at the end: the ranges below may reach one bucket past the last.)
     bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
@@ -75,6 +71,22 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
             bucketItems[std::size_t(at)] = i;
             sortedBoxes[std::size_t(at)] = movingBoxes[std::size_t(i)].box;
         }
+}
+
+template <class Add>
+void PhysicsWorld::Impl::PairMovings(Add&& add) {
+    const int n = int(movingBoxes.size());
+    if (n < 2) return;
+    auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
+        ++stats.candidatePairs;
+        // MayTouch's tests, on the copies.
+        if (!a.trigger && !b.trigger) return;
+        if (a.body >= 0 && a.body == b.body) return;
+        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
+        add(a, b);
+    };
+    const int nx = bucketNx, ny = bucketNy;
+    const std::size_t binned = bucketItems.size();
     // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
     // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
     auto run = [&](const MovingBox& a, const Bounds2D& box, int from, int to) __attribute__((always_inline)) {
@@ -155,7 +167,7 @@ void PhysicsWorld::Impl::FindContacts() {
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
     auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
-                     int keeper) {
+                     int keeper, Collider2D* colA, Collider2D* colB) {
         Contact c;
         const bool aLow = idA < idB;
         c.idLo = aLow ? idA : idB;
@@ -165,8 +177,8 @@ void PhysicsWorld::Impl::FindContacts() {
         c.serLo = aLow ? serA : serB;
         c.serHi = aLow ? serB : serA;
         c.keeper = keeper;
-        c.colLo = proxies[std::size_t(c.slotLo)].col;
-        c.colHi = proxies[std::size_t(c.slotHi)].col;
+        c.colLo = aLow ? colA : colB;
+        c.colHi = aLow ? colB : colA;
         c.fresh = true;
         c.seen = findCount;
         begun.push_back(c);
@@ -178,7 +190,7 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             contacts[std::size_t(known)].seen = findCount;
         else
-            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper);
+            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper, a.col, b.col);
     };
     // Two moving ones, from their boxes' copies: kept by the lower slot.
     auto addMoving = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
@@ -188,10 +200,12 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             contacts[std::size_t(known)].seen = findCount;
         else
-            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot);
+            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
     };
     GatherMovings();
-    for (const MovingBox& m : movingBoxes) {
+    BinMovings();
+    // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
+    auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
         const std::uint32_t serial = m.serial;
         // The static colliders binned in the cells the box covers, each once, then the loose ones from their
@@ -232,14 +246,16 @@ void PhysicsWorld::Impl::FindContacts() {
                         if (known >= 0)
                             contacts[std::size_t(known)].seen = findCount;
                         else
-                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms);
+                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms, m.col, it.col);
                     }
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
-    }
+    };
+    for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
+    for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
     PairMovings(addMoving);
 }
 

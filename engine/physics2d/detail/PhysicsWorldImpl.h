@@ -252,6 +252,7 @@ struct PhysicsWorld::Impl {
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
         std::uint64_t id;
+        Collider2D* col;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -292,6 +293,7 @@ struct PhysicsWorld::Impl {
         bool trigger;
         std::uint32_t serial;
         std::uint64_t id;
+        Collider2D* col;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
@@ -300,6 +302,8 @@ struct PhysicsWorld::Impl {
     std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
     // Copies the moving colliders as they stand after the sync, for both searches.
     void GatherMovings();
+    void BinMovings();
+    int bucketNx = 0, bucketNy = 0;
 
     template <class Add>
     void PairMovings(Add&& add);
