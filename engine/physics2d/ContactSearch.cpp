@@ -159,10 +159,7 @@ int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKee
 
 void PhysicsWorld::Impl::FindContacts() {
     begun.clear();
-    if (++findCount == 0) {
-        for (Contact& c : contacts) c.seen = 0;
-        findCount = 1;
-    }
+    found.assign(contacts.size(), 0);
     IndexContacts();
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
@@ -180,7 +177,6 @@ void PhysicsWorld::Impl::FindContacts() {
         c.colLo = aLow ? colA : colB;
         c.colHi = aLow ? colB : colA;
         c.fresh = true;
-        c.seen = findCount;
         begun.push_back(c);
     };
     auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
@@ -188,7 +184,7 @@ void PhysicsWorld::Impl::FindContacts() {
         const int other = keeper == sa ? sb : sa;
         const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
         if (known >= 0)
-            contacts[std::size_t(known)].seen = findCount;
+            found[std::size_t(known)] = 1;
         else
             begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper, a.col, b.col);
     };
@@ -198,7 +194,7 @@ void PhysicsWorld::Impl::FindContacts() {
         const MovingBox& other = a.slot < b.slot ? b : a;
         const int known = KnownContact(keeper.slot, other.slot, keeper.serial, other.serial);
         if (known >= 0)
-            contacts[std::size_t(known)].seen = findCount;
+            found[std::size_t(known)] = 1;
         else
             begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
     };
@@ -244,7 +240,7 @@ void PhysicsWorld::Impl::FindContacts() {
                         // Kept by the moving side; the static one's proxy is read only for a contact that begins.
                         const int known = KnownContact(ms, it.slot, serial, it.serial);
                         if (known >= 0)
-                            contacts[std::size_t(known)].seen = findCount;
+                            found[std::size_t(known)] = 1;
                         else
                             begin(m.id, it.id, ms, it.slot, serial, it.serial, ms, m.col, it.col);
                     }
@@ -269,8 +265,9 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     merged.reserve(contacts.size() + begun.size());
     freshAt.clear();
     std::size_t b = 0;
-    for (Contact& c : contacts) {
-        if (c.seen != findCount) {
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        Contact& c = contacts[i];
+        if (!found[i]) {
             CountContact(c, -1);
             ended.push_back(c);
             continue;

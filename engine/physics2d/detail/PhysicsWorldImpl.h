@@ -107,8 +107,7 @@ struct PhysicsWorld::Impl {
         std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
         bool fresh = false;        // began this step
         bool dead = false;
-        int keeper = -1;         // the slot whose list of contacts holds it (see FindContacts)
-        std::uint32_t seen = 0;  // the search that last found it
+        int keeper = -1;  // the slot whose list of contacts holds it (see FindContacts)
         // The two colliders, and the trigger entry points each side's object may have (CallsOf) as of AttachCount
         // `callsAt`: what the calls read of the sides without looking at their proxies.
         Collider2D* colLo = nullptr;
@@ -308,10 +307,10 @@ struct PhysicsWorld::Impl {
     template <class Add>
     void PairMovings(Add&& add);
 
-    // This step's contacts: those that go on keep their place in `contacts` (marked with this step's number),
+    // This step's contacts: those that go on keep their place in `contacts` (marked in `found`),
     // those that begin are gathered in `begun`. Every contact is kept by the moving collider that found it
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
-    std::uint32_t findCount = 0;
+    std::vector<std::uint8_t> found;  // by place in `contacts`: the search found it again
     std::vector<Contact> begun;
     // The slots that keep contacts, and their contacts slot by slot: the other side and where the contact is.
     struct Kept {
