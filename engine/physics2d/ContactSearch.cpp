@@ -119,37 +119,31 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     }
 }
 
+// A new generation of the index, for up to `contactCount` contacts.
+void PhysicsWorld::Impl::NewIndex(std::size_t contactCount) {
+    if (++indexGen == 0) {
+        for (Head& h : heads) h.gen = 0;
+        indexGen = 1;
+    }
+    if (heads.size() < proxies.size()) heads.resize(proxies.size());
+    kept.resize(contactCount);
+}
+
 // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
 void PhysicsWorld::Impl::IndexContacts() {
-    for (int k : keepers) keptRanges[std::size_t(k)].count = 0;
-    if (keptRanges.size() < proxies.size()) keptRanges.resize(proxies.size());
-    keepers.clear();
-    for (const Contact& c : contacts)
-        if (keptRanges[std::size_t(c.keeper)].count++ == 0) keepers.push_back(c.keeper);
-    int at = 0;
-    for (int k : keepers) {
-        KeptRange& r = keptRanges[std::size_t(k)];
-        r.first = at;
-        at += r.count;
-        r.count = 0;
-    }
-    keptItems.resize(contacts.size());
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const Contact& c = contacts[i];
-        KeptRange& r = keptRanges[std::size_t(c.keeper)];
-        const bool lo = c.slotLo == c.keeper;
-        keptItems[std::size_t(r.first + r.count++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, int(i)};
-    }
+    NewIndex(contacts.size());
+    for (std::size_t i = 0; i < contacts.size(); ++i) Index(i, contacts[i]);
+    indexed = true;
 }
 
 // The last step's contact between the two slots (kept by either), or -1. (Every contact in the list stands for the
 // slots' current colliders: those of a collider that left were dropped at the start of the step.)
 int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
-        const KeptRange& r = keptRanges[std::size_t(k)];
-        for (int i = r.first; i < r.first + r.count; ++i) {
-            const Kept& e = keptItems[std::size_t(i)];
-            if (e.other == o && e.otherSerial == so) return e.contact;
+        if (std::size_t(k) >= heads.size() || heads[std::size_t(k)].gen != indexGen) return -1;
+        for (int i = heads[std::size_t(k)].first; i >= 0; i = kept[std::size_t(i)].next) {
+            const Kept& e = kept[std::size_t(i)];
+            if (e.other == o && e.otherSerial == so) return i;
         }
         return -1;
     };
@@ -160,7 +154,7 @@ int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKee
 void PhysicsWorld::Impl::FindContacts() {
     begun.clear();
     found.assign(contacts.size(), 0);
-    IndexContacts();
+    if (!indexed) IndexContacts();
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
     auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
@@ -263,6 +257,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     std::vector<Contact>& merged = mergeBuffer;
     merged.clear();
     merged.reserve(contacts.size() + begun.size());
+    NewIndex(contacts.size() + begun.size());
     freshAt.clear();
     std::size_t b = 0;
     for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -276,17 +271,21 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
         for (; b < begun.size() && Key(begun[b]) < k; ++b) {
             CountContact(begun[b], +1);
             freshAt.push_back(merged.size());
+            Index(merged.size(), begun[b]);
             merged.push_back(begun[b]);
         }
         c.fresh = false;
+        Index(merged.size(), c);
         merged.push_back(c);
     }
     for (; b < begun.size(); ++b) {
         CountContact(begun[b], +1);
         freshAt.push_back(merged.size());
+        Index(merged.size(), begun[b]);
         merged.push_back(begun[b]);
     }
     contacts.swap(merged);
+    indexed = true;
 }
 
 }  // namespace engine

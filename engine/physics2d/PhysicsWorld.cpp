@@ -15,8 +15,9 @@ void PhysicsWorld::Impl::Clear() {
     freeProxies.clear();
     statics.clear();
     dirtyStatics.clear();
-    keepers.clear();
-    keptRanges.clear();
+    heads.clear();
+    kept.clear();
+    indexed = false;
     ChangeStamps::Reset();
     movings.clear();
     loose.clear();

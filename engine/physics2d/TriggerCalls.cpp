@@ -231,6 +231,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     if (contactsDied) {
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         contactsDied = false;
+        indexed = false;
     }
     ApplyBodies(dt);
     Sync();
@@ -272,6 +273,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         return true;
     });
     contactsDied = false;
+    indexed = false;
 }
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
@@ -314,6 +316,7 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
     if (!stepping && contactsDied) {
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         contactsDied = false;
+        indexed = false;
     }
     const unsigned ep = epoch;
     // A collider torn down with its object sends no exit to that object, only to the other side.

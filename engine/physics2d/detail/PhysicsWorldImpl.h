@@ -312,20 +312,29 @@ struct PhysicsWorld::Impl {
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
     std::vector<std::uint8_t> found;  // by place in `contacts`: the search found it again
     std::vector<Contact> begun;
-    // The slots that keep contacts, and their contacts slot by slot: the other side and where the contact is.
+    // The contacts by keeper, made as the merge places them: each slot's latest one (`heads`, of index generation
+    // `gen`) and, by place in `contacts`, the other side and the keeper's next one. Good while `indexed` holds: any
+    // removal from `contacts` clears it, and the search then indexes the list anew.
     struct Kept {
         int other;
         std::uint32_t otherSerial;
-        int contact;
+        int next;
     };
-    std::vector<int> keepers;
-    std::vector<Kept> keptItems;
-    // Each slot's place in `keptItems`, side by side rather than in the proxies (the search looks them up often).
-    struct KeptRange {
-        int first = 0, count = 0;
+    struct Head {
+        std::uint32_t gen = 0;
+        int first = -1;
     };
-    std::vector<KeptRange> keptRanges;
-
+    std::vector<Kept> kept;
+    std::vector<Head> heads;
+    std::uint32_t indexGen = 0;
+    bool indexed = false;
+    void NewIndex(std::size_t contactCount);
+    void Index(std::size_t at, const Contact& c) {
+        const bool lo = c.slotLo == c.keeper;
+        Head& h = heads[std::size_t(c.keeper)];
+        kept[at] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, h.gen == indexGen ? h.first : -1};
+        h = {indexGen, int(at)};
+    }
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts();
     // The last step's contact between the two slots (kept by either), or -1.
