@@ -9,22 +9,8 @@ using namespace physics_detail;
 
 // The moving colliders' copies, in the order of `movings` (those of finite extent only).
 void PhysicsWorld::Impl::GatherMovings() {
-    movingBoxes.clear();
-    movingBoxes.reserve(movings.size());
-    movingExtentSum = 0;
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    Vector2 lo{kInf, kInf}, hi{-kInf, -kInf};
-    for (const int s : movings) {
-        const Proxy& p = proxies[std::size_t(s)];
-        if (!Finite(p.box)) continue;
-        movingBoxes.push_back({p.box, p.shape, s, p.body, p.trigger, p.serial, p.id, p.col});
-        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
-        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    movingLo = lo;
-    movingHi = hi;
+    BeginGather();
+    for (const int s : movings) GatherOne(s, proxies[std::size_t(s)]);
 }
 
 // Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
@@ -192,7 +178,8 @@ void PhysicsWorld::Impl::FindContacts() {
         else
             begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
     };
-    GatherMovings();
+    if (!movingsGathered) GatherMovings();
+    movingsGathered = false;
     BinMovings();
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {

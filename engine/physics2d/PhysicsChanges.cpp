@@ -101,8 +101,13 @@ void PhysicsWorld::Impl::SyncStatics() {
 
 void PhysicsWorld::Impl::SyncMovings() {
     std::vector<int> moved;
-    for (int slot : movings)
-        if (Refresh(proxies[slot])) moved.push_back(slot);
+    BeginGather();
+    for (int slot : movings) {
+        Proxy& p = proxies[slot];
+        if (Refresh(p)) moved.push_back(slot);
+        GatherOne(slot, p);
+    }
+    movingsGathered = moved.empty();
     for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
 }
 

@@ -31,6 +31,7 @@ void PhysicsWorld::Impl::Clear() {
     itemNx = itemNy = 0;
     itemReach = {};
     contacts.clear();
+    movingsGathered = false;
     freshAt.clear();
     contactsDied = false;
     stats = {};
@@ -39,6 +40,7 @@ void PhysicsWorld::Impl::Clear() {
 void PhysicsWorld::Impl::AddToList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
+    if (p.moving) movingsGathered = false;
     p.listPos = int(list.size());
     list.push_back(slot);
     if (!p.moving) {
@@ -51,6 +53,7 @@ void PhysicsWorld::Impl::AddToList(int slot) {
 void PhysicsWorld::Impl::RemoveFromList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
+    if (p.moving) movingsGathered = false;
     const int last = list.back();
     list[p.listPos] = last;
     proxies[last].listPos = p.listPos;

@@ -5,6 +5,7 @@
 //  ContactSearch.cpp   this step's contacts: statics by the cells a moving box covers, moving pairs by buckets
 //  TriggerCalls.cpp    the step itself and the enter / stay / exit calls, safe against what the calls do
 //  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -299,8 +300,27 @@ struct PhysicsWorld::Impl {
     Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
     std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
-    // Copies the moving colliders as they stand after the sync, for both searches.
+    // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
+    // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
+    // changed its body since).
     void GatherMovings();
+    bool movingsGathered = false;
+    void BeginGather() {
+        movingBoxes.clear();
+        movingBoxes.reserve(movings.size());
+        movingExtentSum = 0;
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        movingLo = {kInf, kInf};
+        movingHi = {-kInf, -kInf};
+    }
+    void GatherOne(int slot, const Proxy& p) {
+        if (!physics_detail::Finite(p.box)) return;
+        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col});
+        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
+        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
+        movingLo = {std::min(movingLo.x, c.x), std::min(movingLo.y, c.y)};
+        movingHi = {std::max(movingHi.x, c.x), std::max(movingHi.y, c.y)};
+    }
     void BinMovings();
     int bucketNx = 0, bucketNy = 0;
 
