@@ -250,13 +250,13 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         Contact& c = contacts[i];
         if (!found[i]) {
-            CountContact(c, -1);
+            CountCurrent(c, -1);
             ended.push_back(c);
             continue;
         }
         const ContactKey k = Key(c);
         for (; b < begun.size() && Key(begun[b]) < k; ++b) {
-            CountContact(begun[b], +1);
+            CountCurrent(begun[b], +1);
             freshAt.push_back(merged.size());
             Index(merged.size(), begun[b]);
             merged.push_back(begun[b]);
@@ -266,7 +266,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
         merged.push_back(c);
     }
     for (; b < begun.size(); ++b) {
-        CountContact(begun[b], +1);
+        CountCurrent(begun[b], +1);
         freshAt.push_back(merged.size());
         Index(merged.size(), begun[b]);
         merged.push_back(begun[b]);

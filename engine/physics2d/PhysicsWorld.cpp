@@ -31,6 +31,7 @@ void PhysicsWorld::Impl::Clear() {
     itemNx = itemNy = 0;
     itemReach = {};
     contacts.clear();
+    slotContacts.clear();
     movingsGathered = false;
     freshAt.clear();
     contactsDied = false;
@@ -139,6 +140,8 @@ void PhysicsWorld::Register(Collider2D& c) {
     }
     Impl::Proxy& p = w.proxies[slot];
     p = Impl::Proxy{};
+    if (w.slotContacts.size() < w.proxies.size()) w.slotContacts.resize(w.proxies.size());
+    w.slotContacts[std::size_t(slot)] = 0;
     p.col = &c;
     p.go = &c.gameObject();
     p.transform = &c.transform();
@@ -161,12 +164,12 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     const int slot = c.slot_;
     Impl::Proxy& p = w.proxies[slot];
     const std::uint32_t serial = p.serial;
-    const bool hadContacts = p.contacts > 0;
+    const bool hadContacts = w.slotContacts[std::size_t(slot)] > 0;
     ++w.leaves;
     w.RemoveFromList(slot);
     p.col = nullptr;
     p.go = nullptr;
-    p.contacts = 0;
+    w.slotContacts[std::size_t(slot)] = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;
     if (hadContacts) w.EndContactsOf(slot, serial, c);

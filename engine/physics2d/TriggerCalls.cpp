@@ -309,7 +309,7 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
         const int otherSlot = isLo ? c.slotHi : c.slotLo;
         const std::uint32_t otherSerial = isLo ? c.serHi : c.serLo;
         if (Current(otherSlot, otherSerial)) {
-            --proxies[otherSlot].contacts;
+            --slotContacts[std::size_t(otherSlot)];
             ending.emplace_back(c, proxies[otherSlot].col);
         }
     }

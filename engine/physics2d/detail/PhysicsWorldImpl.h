@@ -88,7 +88,6 @@ struct PhysicsWorld::Impl {
         Bounds2D fat{};
         int listPos = -1;
         int loosePos = -1;  // in `loose` while a static one is outside the grid
-        int contacts = 0;
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
@@ -369,9 +368,17 @@ struct PhysicsWorld::Impl {
     std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
     bool contactsDied = false;         // some contact in `contacts` is marked dead
 
+    // Each slot's count of contacts, side by side (the merge counts those that begin and end).
+    std::vector<int> slotContacts;
     void CountContact(const Contact& c, int delta) {
-        if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
-        if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
+        if (Current(c.slotLo, c.serLo)) slotContacts[std::size_t(c.slotLo)] += delta;
+        if (Current(c.slotHi, c.serHi)) slotContacts[std::size_t(c.slotHi)] += delta;
+    }
+    // The same for a contact whose sides are known to be current (during the search and the merge no collider
+    // leaves, and every contact in the list stands for current colliders).
+    void CountCurrent(const Contact& c, int delta) {
+        slotContacts[std::size_t(c.slotLo)] += delta;
+        slotContacts[std::size_t(c.slotHi)] += delta;
     }
 
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid`
