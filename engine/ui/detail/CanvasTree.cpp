@@ -173,7 +173,7 @@ CanvasTree& TreeOf(Canvas& canvas) {
     }
     tree->root = root;
     tree->stamp = root->treeStamp();
-    tree->state.clear();
+    tree->laidOut = false;
     tree->nodes.clear();
     tree->groups.clear();
     tree->graphics.clear();
@@ -181,6 +181,20 @@ CanvasTree& TreeOf(Canvas& canvas) {
     tree->masks.clear();
     tree->canvases.clear();
     Flatten(canvas.transform(), -1, *tree);
+    if (root == &canvas.transform()) {
+        // Everything its layout and hit tests read of its elements, in one stamp.
+        if (!tree->elements) tree->elements = std::make_unique<StampGroup>();
+        StampGroup& group = *tree->elements;
+        for (const FlatNode& n : tree->nodes) {
+            group.Join(*n.t);
+            if (n.rect) group.Join(*n.rect);
+            if (n.canvas) group.Join(*n.canvas);
+            if (n.mask) group.Join(*n.mask);
+        }
+        for (CanvasGroup* g : tree->groups) group.Join(*g);
+        for (Graphic* g : tree->graphics) group.Join(*g);
+        for (HorizontalLayoutGroup* g : tree->layouts) group.Join(*g);
+    }
     return *tree;
 }
 
