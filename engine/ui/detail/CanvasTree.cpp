@@ -127,8 +127,6 @@ void Flatten(Transform& t, int parent, CanvasTree& tree) {
     const int me = static_cast<int>(tree.nodes.size());
     const UiNode n = Scan(go);
     FlatNode node{&t, n.rect, n.canvas, n.mask, parent, 0, 0, 0, 0, 0, 0, 0};
-    if (n.mask) tree.masks.push_back(n.mask);
-    if (n.canvas) tree.canvases.push_back(n.canvas);
     node.groups = static_cast<int>(tree.groups.size());
     node.graphics = static_cast<int>(tree.graphics.size());
     node.layouts = static_cast<int>(tree.layouts.size());
@@ -178,8 +176,6 @@ CanvasTree& TreeOf(Canvas& canvas) {
     tree->groups.clear();
     tree->graphics.clear();
     tree->layouts.clear();
-    tree->masks.clear();
-    tree->canvases.clear();
     Flatten(canvas.transform(), -1, *tree);
     if (root == &canvas.transform()) {
         // Everything its layout and hit tests read of its elements, in one stamp.

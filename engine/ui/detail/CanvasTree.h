@@ -78,8 +78,6 @@ struct CanvasTree {
     std::vector<CanvasGroup*> groups;
     std::vector<Graphic*> graphics;
     std::vector<HorizontalLayoutGroup*> layouts;
-    std::vector<const Mask*> masks;  // the elements' masks and nested canvases, in walk order
-    std::vector<const Canvas*> canvases;
     // For a root canvas without a parent, whose elements (their transforms and UI parts) are all in its stamp
     // group: whether it was laid out since the tree was last made, and as it stood then: the change clock's
     // reading, what else the placing reads (the screen; the camera of a camera canvas, its units per pixel), and

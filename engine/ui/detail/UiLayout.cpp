@@ -37,7 +37,8 @@ void LayoutTree(const CanvasTree& tree) {
 // Placing a root canvas and laying out its tree give the same result when run again on their own result (but for
 // rows that stretch their children, see SettlesInOneLayout), and the hit tests are a function of the same state and
 // the pointer. A root canvas without a parent depends on nothing outside its tree but the screen and, on a camera,
-// that camera's pose and units per pixel: so when its elements' stamp group has no stamp newer than the clock's
+// that camera's pose (its transform's poseStamp) and units per pixel (the camera's zoom carries no stamp: compared by
+// value, as the screen is): so when its elements' stamp group has no stamp newer than the clock's
 // reading right after its last layout, and the screen and camera are as they were then, both steps are skipped, and
 // the canvas's last hit test under the same pointer position stands (see TopHitAt). The group holds every element's
 // transform and UI parts (rect transform, canvas, mask, canvas groups, graphics, layout groups), whose settings
