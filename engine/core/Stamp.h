@@ -14,8 +14,9 @@ class Component;
 // Change stamps: how a reader tells in O(1) that state it depends on did not change since it last looked.
 //
 // Every component has an own stamp (Component::changeStamp()). Writing any of its stamped state (the fields
-// declared with the Stamped* types below, and whatever else the component's setters say they stamp) gives it a
-// new stamp from one process-wide clock, so stamps only grow and no two writes ever share one: a reader keeps
+// declared with the Stamped* types below, and whatever else the component's setters say they stamp; of the
+// settings types Stamped<T> and StampedVector2Field only the writes that change the value) gives it a new stamp
+// from one process-wide clock, so stamps only grow and no two writes ever share one: a reader keeps
 // the stamp it saw and compares. A transform's poseStamp() folds in its parents' stamps (the largest of them),
 // so that one number covers its world pose, re-parenting included.
 //
