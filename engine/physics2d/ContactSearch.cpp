@@ -241,38 +241,54 @@ void PhysicsWorld::Impl::FindContacts() {
 void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     ended.clear();
     std::sort(begun.begin(), begun.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+    // The contacts fresh since the last merge stand where it put them while nothing was removed since
+    // (`freshPlaced`); otherwise the runs below clear every one.
+    const bool freshKnown = freshPlaced;
+    if (freshKnown)
+        for (const std::size_t i : freshAt) contacts[i].fresh = false;
     std::vector<Contact>& merged = mergeBuffer;
     merged.clear();
     merged.reserve(contacts.size() + begun.size());
     NewIndex(contacts.size() + begun.size());
     freshAt.clear();
-    std::size_t b = 0;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        Contact& c = contacts[i];
-        if (!found[i]) {
-            CountCurrent(c, -1);
-            ended.push_back(c);
-            continue;
-        }
-        const ContactKey k = Key(c);
-        for (; b < begun.size() && Key(begun[b]) < k; ++b) {
-            CountCurrent(begun[b], +1);
-            freshAt.push_back(merged.size());
-            Index(merged.size(), begun[b]);
-            merged.push_back(begun[b]);
-        }
-        c.fresh = false;
-        Index(merged.size(), c);
-        merged.push_back(c);
-    }
-    for (; b < begun.size(); ++b) {
-        CountCurrent(begun[b], +1);
+    auto placeBegun = [&](std::size_t at) {
+        CountCurrent(begun[at], +1);
         freshAt.push_back(merged.size());
-        Index(merged.size(), begun[b]);
-        merged.push_back(begun[b]);
+        Index(merged.size(), begun[at]);
+        merged.push_back(begun[at]);
+    };
+    // Runs of contacts that go on, copied at once, between those that end and those that begin.
+    const std::size_t n = contacts.size();
+    std::size_t b = 0, i = 0;
+    while (i < n) {
+        const std::size_t from = i;
+        if (b < begun.size()) {
+            const ContactKey next = Key(begun[b]);
+            while (i < n && found[i] && !(next < Key(contacts[i]))) ++i;
+        } else {
+            while (i < n && found[i]) ++i;
+        }
+        if (i > from) {
+            const std::size_t at = merged.size();
+            merged.insert(merged.end(), contacts.begin() + std::ptrdiff_t(from), contacts.begin() + std::ptrdiff_t(i));
+            for (std::size_t k = at; k < merged.size(); ++k) {
+                if (!freshKnown) merged[k].fresh = false;
+                Index(k, merged[k]);
+            }
+        }
+        if (i == n) break;
+        if (!found[i]) {
+            CountCurrent(contacts[i], -1);
+            ended.push_back(contacts[i]);
+            ++i;
+        } else {
+            placeBegun(b++);
+        }
     }
+    for (; b < begun.size(); ++b) placeBegun(b);
     contacts.swap(merged);
     indexed = true;
+    freshPlaced = true;
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@ void PhysicsWorld::Impl::Clear() {
     heads.clear();
     kept.clear();
     indexed = false;
+    freshPlaced = false;
     ChangeStamps::Reset();
     movings.clear();
     loose.clear();

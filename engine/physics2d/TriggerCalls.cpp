@@ -232,6 +232,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         contactsDied = false;
         indexed = false;
+        freshPlaced = false;
     }
     ApplyBodies(dt);
     Sync();
@@ -274,6 +275,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     });
     contactsDied = false;
     indexed = false;
+    freshPlaced = false;
 }
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
@@ -317,6 +319,7 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
         std::erase_if(contacts, [](const Contact& c) { return c.dead; });
         contactsDied = false;
         indexed = false;
+        freshPlaced = false;
     }
     const unsigned ep = epoch;
     // A collider torn down with its object sends no exit to that object, only to the other side.

@@ -366,6 +366,7 @@ struct PhysicsWorld::Impl {
     void MergeContacts(std::vector<Contact>& ended);
     std::vector<Contact> mergeBuffer;
     std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
+    bool freshPlaced = false;          // and they still stand there (nothing was removed since the merge)
     bool contactsDied = false;         // some contact in `contacts` is marked dead
 
     // Each slot's count of contacts, side by side (the merge counts those that begin and end).
