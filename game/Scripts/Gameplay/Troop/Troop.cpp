@@ -56,23 +56,39 @@ void DirectionWiseEyes::Reflect(engine::Reflector& r) {
 void Troop::Start() {
     static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
     (void)ownerSwitchedHandler;
-    std::erase_if(listeners_, [](const Ref<Troop>& t) { return !t; });
-    listeners_.emplace_back(this);
+    const std::size_t kept = static_cast<std::size_t>(
+        std::remove_if(listeners_.begin(), listeners_.end(), [](const Listener& l) { return !l.troop; }) -
+        listeners_.begin());
+    const bool renumber = kept != listeners_.size();
+    listeners_.resize(kept);
+    if (renumber) RenumberListenersFrom(0);
+    listenerAt_ = listeners_.size();
+    listeners_.push_back({Ref<Troop>(this), CellUnderfoot().token().get()});
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
 void Troop::OnDestroy() {
-    const auto it =
-        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Ref<Troop>& t) { return t.Raw() == this; });
-    if (it != listeners_.rend()) listeners_.erase(std::next(it).base());
+    const auto it = std::find_if(listeners_.rbegin(), listeners_.rend(),
+                                 [&](const Listener& l) { return l.troop.Raw() == this; });
+    if (it != listeners_.rend()) {
+        const auto at = listeners_.erase(std::next(it).base());
+        RenumberListenersFrom(static_cast<std::size_t>(at - listeners_.begin()));
+    }
+    listenerAt_ = static_cast<std::size_t>(-1);
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
+}
+
+void Troop::RenumberListenersFrom(std::size_t first) {
+    for (std::size_t i = first; i < listeners_.size(); ++i)
+        if (Troop* troop = listeners_[i].troop.Get()) troop->listenerAt_ = i;
 }
 
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
+    const engine::Liveness* const cell = gridCell.token().get();
     std::vector<Ref<Troop>> onCell;
-    for (const Ref<Troop>& troop : listeners_)
-        if (troop && troop->CellUnderfoot() == gridCell) onCell.push_back(troop);
+    for (const Listener& l : listeners_)
+        if (l.underfoot == cell && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
@@ -243,7 +259,7 @@ Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
 void Troop::OnTriggerStay2D(engine::Collider2D& other) {
     const int slot = CachedSlotOf(other);
     if (slot >= 0) {
-        stayedSlot_ = slot;
+        StandOnSlot(slot);
         return;
     }
     StayOnUncachedCollider(other);
@@ -253,7 +269,7 @@ void Troop::OnTriggerStay2D(engine::Collider2D& other) {
 [[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
     if (KnownWithoutCell(collider)) return;
     const int slot = RememberCellOf(collider);
-    if (slot >= 0) stayedSlot_ = slot;
+    if (slot >= 0) StandOnSlot(slot);
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

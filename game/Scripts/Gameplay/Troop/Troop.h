@@ -77,7 +77,18 @@ private:
     void SetCellUnderfoot(engine::Ref<IGridCell> cell) {
         currentCell = std::move(cell);
         stayedSlot_ = -1;
+        NoteUnderfoot();
     }
+    void StandOnSlot(int slot) {
+        if (slot == stayedSlot_) return;
+        stayedSlot_ = slot;
+        NoteUnderfoot();
+    }
+    // Copies the identity of the cell underfoot into this troop's entry of listeners_.
+    void NoteUnderfoot() {
+        if (listenerAt_ < listeners_.size()) listeners_[listenerAt_].underfoot = CellUnderfoot().token().get();
+    }
+    static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
     // A collider met in OnTriggerStay2D and the cell component of its object.
@@ -115,5 +126,12 @@ private:
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
-    static inline std::vector<engine::Ref<Troop>> listeners_;
+    // With each, the identity (liveness token) of its cell underfoot, kept equal to CellUnderfoot().token() while
+    // the troop lives, so that a change of owner finds the troops on its cell without visiting every troop.
+    struct Listener {
+        engine::Ref<Troop> troop;
+        const engine::Liveness* underfoot = nullptr;
+    };
+    static inline std::vector<Listener> listeners_;
+    std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
 };
