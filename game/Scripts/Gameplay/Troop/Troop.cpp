@@ -68,8 +68,8 @@ void Troop::Start() {
 }
 
 void Troop::OnDestroy() {
-    const auto it = std::find_if(listeners_.rbegin(), listeners_.rend(),
-                                 [&](const Listener& l) { return l.troop.Raw() == this; });
+    const auto it =
+        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener& l) { return l.troop.Raw() == this; });
     if (it != listeners_.rend()) {
         const auto at = listeners_.erase(std::next(it).base());
         RenumberListenersFrom(static_cast<std::size_t>(at - listeners_.begin()));
