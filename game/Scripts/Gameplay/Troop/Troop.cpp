@@ -213,10 +213,15 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 // collider and the cell live: components are only ever added after those already on an object, so the first live
 // cell component stays the first. A collider without one is looked up again once its object's components change
 // (see KnownWithoutCell).
+//
+// A slot names a live collider when it holds that collider's own liveness token (an entry of a dead collider
+// at the same address holds another one), which needs no read of the token itself.
 int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
+    if (!collider.IsAlive()) return -1;
+    const engine::Liveness* const life = collider.life().get();
     for (std::size_t i = 0; i < cellCache_.size(); ++i) {
         const CellOfCollider& entry = cellCache_[i];
-        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return static_cast<int>(i);
+        if (entry.collider.token().get() == life && entry.cell) return static_cast<int>(i);
     }
     return -1;
 }
