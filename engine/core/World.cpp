@@ -17,6 +17,21 @@
 #include "engine/routines/Routine.h"
 
 namespace engine {
+// Friend access helpers.
+struct ComponentAccess {
+    static bool& awoken(Component& c) { return c.awoken_; }
+    static bool& started(Component& c) { return c.started_; }
+    static bool& destroying(Component& c) { return c.destroying_; }
+    static bool callable(const Component& c) { return c.callable_; }
+    // Sets the flag from the four things it stands for; called at every change of any of them.
+    static void Recheck(Component& c) {
+        c.callable_ = c.IsAlive() && c.started_ && c.enabled_ && c.gameObject().activeInHierarchy();
+    }
+    static unsigned char& callbacks(Component& c) { return c.callbacks_; }
+    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
+    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
+};
+
 namespace {
 struct State {
     int batchDepth = 0;
@@ -27,17 +42,6 @@ struct State {
     std::vector<Component*> live;
     std::size_t liveHoles = 0;
     std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
-    // Counts the changes that can alter who a pass calls: a component of those lists starting, dying, turning
-    // enabled or disabled or reaching an object whose activeInHierarchy flipped, and the lists themselves
-    // changing. While it stands still, the components a pass called last time are the ones it calls now.
-    std::uint64_t runChanges = 0;
-    // Per list: the places of the components its last pass found callable, as of runChanges == stamp.
-    struct Callable {
-        std::vector<std::uint32_t> at;
-        std::uint64_t stamp = ~std::uint64_t{0};
-        bool inPass = false;  // a pass over the list is under way (one started inside it checks every component)
-    };
-    Callable callableUpdates, callableFixedUpdates, callableLateUpdates;
     std::unordered_map<std::type_index, unsigned> masks;
     // masks looked up by the type's type_info object, quicker than by its name; cleared when a mask is set
     std::unordered_map<const std::type_info*, unsigned> masksSeen;
@@ -83,73 +87,22 @@ unsigned MaskOf(const Component& c) {
     return mask;
 }
 
-bool IsCallable(const Component* c) {
-    return Alive(c) && c->HasStarted() && c->enabled() && c->gameObject().activeInHierarchy();
-}
-
-// A change that may alter who the update passes call (see State::runChanges).
-void RunListsChanged() { ++S().runChanges; }
-// The same for a change of one component's state: only components of those lists matter (and those not yet
-// awoken, whose lists are not known yet).
-void RunStateChanged(const Component& c) {
-    if (World::CallbacksOf(c) & (World::kUpdate | World::kFixedUpdate | World::kLateUpdate)) RunListsChanged();
-}
-
 template <class Fn>
-void ForLive(std::vector<Component*>& live, State::Callable& callable, Fn&& fn) {
+void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
     // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
     // during a pass; it ends the pass.
-    State& s = S();
     const std::size_t n = live.size();
-    const std::uint64_t& resets = s.resets;
+    const std::uint64_t& resets = S().resets;
     const std::uint64_t pass = resets;
-    const std::uint64_t& changes = s.runChanges;
-    if (callable.inPass) {
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = live[i];
-            if (!IsCallable(c)) continue;
-            fn(*c);
-            if (resets != pass) return;
-        }
-        return;
-    }
-    if (callable.stamp != changes) {
-        callable.at.clear();
-        for (std::size_t i = 0; i < n; ++i)
-            if (IsCallable(live[i])) callable.at.push_back(static_cast<std::uint32_t>(i));
-        callable.stamp = changes;
-    }
-    // Nothing changed since the callable ones were found: call them, until a call changes something; the rest
-    // of the pass then checks each component as it comes.
-    const std::uint64_t seen = changes;
-    const std::size_t count = callable.at.size();
-    callable.inPass = true;
-    std::size_t k = 0;
-    for (; k < count; ++k) {
-        fn(*live[callable.at[k]]);
-        if (resets != pass || changes != seen) break;
-    }
-    callable.inPass = false;
-    if (k == count || resets != pass) return;
-    for (std::size_t i = callable.at[k] + std::size_t{1}; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
-        if (!IsCallable(c)) continue;
+        if (!ComponentAccess::callable(*c)) continue;
         fn(*c);
-        if (resets != pass) return;
+        if (resets != pass) break;
     }
 }
 }  // namespace
-
-// Friend access helpers.
-struct ComponentAccess {
-    static bool& awoken(Component& c) { return c.awoken_; }
-    static bool& started(Component& c) { return c.started_; }
-    static bool& destroying(Component& c) { return c.destroying_; }
-    static unsigned char& callbacks(Component& c) { return c.callbacks_; }
-    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
-    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
-};
 
 namespace {
 void AddLive(Component& c) {
@@ -191,7 +144,6 @@ void AwakeAndEnable(Component& c) {
         if (mask & World::kUpdate) s.updates.push_back(&c);
         if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(&c);
         if (mask & World::kLateUpdate) s.lateUpdates.push_back(&c);
-        if (mask & (World::kUpdate | World::kFixedUpdate | World::kLateUpdate)) RunListsChanged();
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -221,7 +173,7 @@ void Bookkeeping::ComponentAttached(Component& c) {
 
 void Bookkeeping::ActivationChanged(GameObject& go, bool nowActive) {
     // Called for each object whose activeInHierarchy flipped, parents before children.
-    for (const auto& up : go.components()) RunStateChanged(*up);
+    for (const auto& up : go.components()) ComponentAccess::Recheck(*up);
     for (const auto& up : go.components()) {
         Component& c = *up;
         if (!Alive(&c)) continue;
@@ -236,7 +188,7 @@ void Bookkeeping::ActivationChanged(GameObject& go, bool nowActive) {
 }
 
 void Bookkeeping::EnabledChanged(Component& c, bool nowEnabled) {
-    RunStateChanged(c);
+    ComponentAccess::Recheck(c);
     if (!c.gameObject().activeInHierarchy() || !ComponentAccess::awoken(c)) {
         if (nowEnabled && S().batchDepth == 0 && c.gameObject().activeInHierarchy()) AwakeAndEnable(c);
         return;
@@ -256,21 +208,19 @@ void Bookkeeping::RunStarts() {
         if (!Alive(c) || c->HasStarted()) continue;
         if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
         ComponentAccess::started(*c) = true;
-        RunStateChanged(*c);
+        ComponentAccess::Recheck(*c);
         Guarded(*c, "Start", [&] { c->Start(); });
     }
 }
 
 void Bookkeeping::RunFixedUpdates() {
-    ForLive(S().fixedUpdates, S().callableFixedUpdates,
-            [](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+    ForLive(S().fixedUpdates, [](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
 }
 void Bookkeeping::RunUpdates() {
-    ForLive(S().updates, S().callableUpdates, [](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
+    ForLive(S().updates, [](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
 }
 void Bookkeeping::RunLateUpdates() {
-    ForLive(S().lateUpdates, S().callableLateUpdates,
-            [](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
+    ForLive(S().lateUpdates, [](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
 }
 
 void World::DrawGizmos() {
@@ -319,7 +269,7 @@ void Bookkeeping::DestroyNow(Component& c) {
     }
     TearDownComponent(c);
     c.MarkDestroyed();
-    RunStateChanged(c);
+    ComponentAccess::Recheck(c);
     RemoveLive(c);
     S().liveDirty = true;
     GameObject& go = c.gameObject();
@@ -353,7 +303,7 @@ void Bookkeeping::DestroyNow(GameObject& go) {
     for (GameObject* g : subtree) {
         for (const auto& c : g->components()) {
             c->MarkDestroyed();
-            RunStateChanged(*c);
+            ComponentAccess::Recheck(*c);
             RemoveLive(*c);
         }
         g->MarkDestroyed();
@@ -404,7 +354,6 @@ void Bookkeeping::RunDeferredDestruction() {
     if (s.liveDirty) {
         for (auto* list : {&s.updates, &s.fixedUpdates, &s.lateUpdates})
             std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
-        RunListsChanged();
         CompactLive();
         std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
         s.liveDirty = false;
@@ -429,7 +378,6 @@ std::size_t World::LiveComponentCount() {
 
 void Bookkeeping::Reset() {
     ++S().resets;
-    RunListsChanged();
     S().pendingCreation.clear();
     S().startQueue.clear();
     S().live.clear();
