@@ -63,7 +63,8 @@ void Troop::Start() {
     listeners_.resize(kept);
     if (renumber) RenumberListenersFrom(0);
     listenerAt_ = listeners_.size();
-    listeners_.push_back({Ref<Troop>(this), CellUnderfoot().token().get()});
+    listeners_.push_back({Ref<Troop>(this), {}});
+    NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
@@ -78,6 +79,13 @@ void Troop::OnDestroy() {
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
 }
 
+void Troop::NoteCells() {
+    if (listenerAt_ >= listeners_.size()) return;
+    std::array<const engine::Liveness*, 5>& cells = listeners_[listenerAt_].cells;
+    for (std::size_t i = 0; i < cellCache_.size(); ++i) cells[i] = cellCache_[i].cell.token().get();
+    cells[cellCache_.size()] = currentCell.token().get();
+}
+
 void Troop::RenumberListenersFrom(std::size_t first) {
     for (std::size_t i = first; i < listeners_.size(); ++i)
         if (Troop* troop = listeners_[i].troop.Get()) troop->listenerAt_ = i;
@@ -87,8 +95,10 @@ void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     const engine::Liveness* const cell = gridCell.token().get();
     std::vector<Ref<Troop>> onCell;
-    for (const Listener& l : listeners_)
-        if (l.underfoot == cell && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
+    for (const Listener& l : listeners_) {
+        if (std::find(l.cells.begin(), l.cells.end(), cell) == l.cells.end()) continue;
+        if (l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
+    }
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
@@ -240,6 +250,7 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     if (stayedSlot_ == slot) SetCellUnderfoot(entry.cell);
     entry.collider = Ref<engine::Collider2D>(collider);
     entry.cell = std::move(cell);
+    NoteCells();
     return slot;
 }
 
@@ -264,7 +275,7 @@ Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
 void Troop::OnTriggerStay2D(engine::Collider2D& other) {
     const int slot = CachedSlotOf(other);
     if (slot >= 0) {
-        StandOnSlot(slot);
+        stayedSlot_ = slot;
         return;
     }
     StayOnUncachedCollider(other);
@@ -274,7 +285,7 @@ void Troop::OnTriggerStay2D(engine::Collider2D& other) {
 [[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
     if (KnownWithoutCell(collider)) return;
     const int slot = RememberCellOf(collider);
-    if (slot >= 0) StandOnSlot(slot);
+    if (slot >= 0) stayedSlot_ = slot;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

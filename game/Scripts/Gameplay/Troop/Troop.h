@@ -77,17 +77,10 @@ private:
     void SetCellUnderfoot(engine::Ref<IGridCell> cell) {
         currentCell = std::move(cell);
         stayedSlot_ = -1;
-        NoteUnderfoot();
+        NoteCells();
     }
-    void StandOnSlot(int slot) {
-        if (slot == stayedSlot_) return;
-        stayedSlot_ = slot;
-        NoteUnderfoot();
-    }
-    // Copies the identity of the cell underfoot into this troop's entry of listeners_.
-    void NoteUnderfoot() {
-        if (listenerAt_ < listeners_.size()) listeners_[listenerAt_].underfoot = CellUnderfoot().token().get();
-    }
+    // Copies the identities of the cells this troop may stand on into its entry of listeners_.
+    void NoteCells();
     static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
@@ -126,11 +119,12 @@ private:
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
-    // With each, the identity (liveness token) of its cell underfoot, kept equal to CellUnderfoot().token() while
-    // the troop lives, so that a change of owner finds the troops on its cell without visiting every troop.
+    // With each, the identities (liveness tokens) of the cells it remembers and of currentCell: the cell
+    // underfoot is always one of them, so a change of owner looks closer only at the troops that list its cell,
+    // without visiting every troop. Kept up to date wherever those cells change (rarely: not on each stay).
     struct Listener {
         engine::Ref<Troop> troop;
-        const engine::Liveness* underfoot = nullptr;
+        std::array<const engine::Liveness*, 5> cells{};
     };
     static inline std::vector<Listener> listeners_;
     std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
