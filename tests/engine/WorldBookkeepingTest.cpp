@@ -313,3 +313,28 @@ TEST(WorldBookkeeping, UpdatePassCallsWhoIsCallableWhenItGetsThere) {
     driver.Step();
     EXPECT_EQ(updated, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
+
+namespace {
+struct BeginAndRender final : EngineSystem {
+    BeginAndRender() : EngineSystem(-5) {}
+    void BeginFrame() override { calls.push_back("a.begin"); }
+    void Render() override { calls.push_back("a.render"); }
+};
+struct RenderOnly final : EngineSystem {
+    RenderOnly() : EngineSystem(5) {}
+    void Render() override { calls.push_back("b.render"); }
+};
+}  // namespace
+
+// Systems left out of the phases they do not override keep every phase they do, frame after frame, in order.
+TEST(WorldBookkeeping, SystemsKeepThePhasesTheyOverride) {
+    FrameDriver driver;
+    BeginAndRender a;
+    RenderOnly b;
+    calls.clear();
+    for (int i = 0; i < 3; ++i) driver.Step();
+    const std::vector<std::string> frame{"a.begin", "a.render", "b.render"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(calls, expected);
+}
