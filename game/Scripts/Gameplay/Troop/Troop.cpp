@@ -82,6 +82,7 @@ void Troop::OnDestroy() {
 void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
     std::array<const engine::Liveness*, 5>& cells = listeners_[listenerAt_].cells;
+    static_assert(std::tuple_size_v<decltype(cellCache_)> + 1 == 5, "the remembered cells and currentCell");
     for (std::size_t i = 0; i < cellCache_.size(); ++i) cells[i] = cellCache_[i].cell.token().get();
     cells[cellCache_.size()] = currentCell.token().get();
 }
@@ -96,7 +97,8 @@ void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     const engine::Liveness* const cell = gridCell.token().get();
     std::vector<Ref<Troop>> onCell;
     for (const Listener& l : listeners_) {
-        if (std::find(l.cells.begin(), l.cells.end(), cell) == l.cells.end()) continue;
+        const auto& c = l.cells;
+        if (!((c[0] == cell) | (c[1] == cell) | (c[2] == cell) | (c[3] == cell) | (c[4] == cell))) continue;
         if (l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
     }
     for (const Ref<Troop>& troop : onCell)
