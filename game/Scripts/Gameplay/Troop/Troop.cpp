@@ -63,7 +63,7 @@ void Troop::Start() {
     listeners_.resize(kept);
     if (renumber) RenumberListenersFrom(0);
     listenerAt_ = listeners_.size();
-    listeners_.push_back({Ref<Troop>(this), {}});
+    listeners_.push_back({Ref<Troop>(this), 0});
     NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
@@ -81,10 +81,9 @@ void Troop::OnDestroy() {
 
 void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
-    std::array<const engine::Liveness*, 5>& cells = listeners_[listenerAt_].cells;
-    static_assert(std::tuple_size_v<decltype(cellCache_)> + 1 == 5, "the remembered cells and currentCell");
-    for (std::size_t i = 0; i < cellCache_.size(); ++i) cells[i] = cellCache_[i].cell.token().get();
-    cells[cellCache_.size()] = currentCell.token().get();
+    std::uint64_t bits = CellBit(currentCell.token().get());
+    for (const CellOfCollider& entry : cellCache_) bits |= CellBit(entry.cell.token().get());
+    listeners_[listenerAt_].cellBits = bits;
 }
 
 void Troop::RenumberListenersFrom(std::size_t first) {
@@ -94,13 +93,10 @@ void Troop::RenumberListenersFrom(std::size_t first) {
 
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
-    const engine::Liveness* const cell = gridCell.token().get();
+    const std::uint64_t bit = CellBit(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    for (const Listener& l : listeners_) {
-        const auto& c = l.cells;
-        if (!((c[0] == cell) | (c[1] == cell) | (c[2] == cell) | (c[3] == cell) | (c[4] == cell))) continue;
-        if (l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
-    }
+    for (const Listener& l : listeners_)
+        if ((l.cellBits & bit) && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
