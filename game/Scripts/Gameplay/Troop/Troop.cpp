@@ -146,7 +146,12 @@ void Troop::FixedUpdate() {
         direction = direction.normalized();
         newY = Clamp(newY, minY, maxY);
     }
-    rb->MovePosition({newX, newY});
+    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token).
+    engine::Rigidbody2D* const body = rb.Raw();
+    if (body && body->IsAlive())
+        body->MovePosition({newX, newY});
+    else
+        rb->MovePosition({newX, newY});  // a missing body: the handle reports it
     UpdateDirectionSprite();
 }
 
