@@ -17,6 +17,8 @@ bool Component::CompareTag(std::string_view tag) const { return gameObject_->Com
 void Component::SetEnabled(bool value) {
     if (enabled_ == value || !IsAlive()) return;
     enabled_ = value;
+    // Enabling is no write of its state (its own stamp stays), but what its group's reader sees changes.
+    if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = ChangeStamps::Next();
     Bookkeeping::EnabledChanged(*this, value);
 }
 

@@ -95,11 +95,14 @@ public:
     // setters of other state that readers may rely on call it too.
     void MarkChanged() {
         stamp_ = ChangeStamps::Next();
+        if (!heard_) return;
         if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
+        if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = stamp_;
     }
 
 private:
     friend class ChangeStamps;
+    friend class StampGroup;
     friend class GameObject;
     friend class World;
     friend class Bookkeeping;
@@ -120,7 +123,9 @@ private:
     std::uint32_t liveSlot_ = kNoSlot;
     static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     bool watched_ = false;               // listed in the change journal at its first write since the last look
+    bool heard_ = false;                 // watched or in a stamp group
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
+    std::uint32_t groupAt_ = kNoSlot;    // its stamp group's slot (see StampGroup)
     std::uint64_t stamp_ = ChangeStamps::Next();
 };
 

@@ -8,7 +8,10 @@ namespace {
 std::vector<Component*> journal;
 }  // namespace
 
-void ChangeStamps::Watch(Component& c) { c.watched_ = true; }
+void ChangeStamps::Watch(Component& c) {
+    c.watched_ = true;
+    c.heard_ = true;
+}
 
 void ChangeStamps::Journal(Component& c) {
     c.journalAt_ = static_cast<std::uint32_t>(journal.size());
@@ -34,6 +37,28 @@ void ChangeStamps::Reset() {
     for (Component* c : journal)
         if (c) c->journalAt_ = Component::kNoSlot;
     journal.clear();
+}
+
+namespace {
+std::vector<std::uint32_t> freeGroupSlots;
+}  // namespace
+
+StampGroup::StampGroup() {
+    if (freeGroupSlots.empty()) {
+        slot_ = static_cast<std::uint32_t>(ChangeStamps::groups_.size());
+        ChangeStamps::groups_.push_back(0);
+    } else {
+        slot_ = freeGroupSlots.back();
+        freeGroupSlots.pop_back();
+    }
+    ChangeStamps::groups_[slot_] = ChangeStamps::Next();
+}
+
+StampGroup::~StampGroup() { freeGroupSlots.push_back(slot_); }
+
+void StampGroup::Join(Component& c) {
+    c.groupAt_ = slot_;
+    c.heard_ = true;
 }
 
 }  // namespace engine

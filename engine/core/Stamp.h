@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -11,14 +14,18 @@ class Component;
 // Change stamps: how a reader tells in O(1) that state it depends on did not change since it last looked.
 //
 // Every component has an own stamp (Component::changeStamp()). Writing any of its stamped state (the fields
-// declared with the Stamped* types below, and whatever else the component's setters say they stamp) gives it a
-// new stamp from one process-wide clock, so stamps only grow and no two writes ever share one: a reader keeps
+// declared with the Stamped* types below, and whatever else the component's setters say they stamp; of the
+// settings types Stamped<T> and StampedVector2Field only the writes that change the value) gives it a new stamp
+// from one process-wide clock, so stamps only grow and no two writes ever share one: a reader keeps
 // the stamp it saw and compares. A transform's poseStamp() folds in its parents' stamps (the largest of them),
 // so that one number covers its world pose, re-parenting included.
 //
 // The journal: a reader that must not poll (the physics world, with thousands of static colliders) calls
 // Watch() on the components it depends on; from then on the first write of such a component since the last
 // TakeChanged() also lists it there. The journal has a single reader, the physics world.
+//
+// Groups: a reader that depends on a whole set of components (the UI, on every element of a canvas) puts them in
+// a StampGroup; the group's stamp is then the newest stamp any of them got since they joined, one number.
 class ChangeStamps {
 public:
     // A new stamp, larger than every one handed out before.
@@ -36,9 +43,31 @@ public:
 
 private:
     friend class Component;
+    friend class StampGroup;
     static void Journal(Component& c);
     static void Forget(Component& c);  // a listed component that goes away
     static inline std::uint64_t clock_ = 0;
+    // The groups' stamps, by slot (slots of groups that went away are handed out again).
+    static inline std::vector<std::uint64_t> groups_;
+};
+
+// One stamp for a set of components: after any write of a member's stamped state, and after a member is enabled or
+// disabled, stamp() is that write's stamp (so it only grows, and a reader compares it as it would one component's).
+// A component is in one group at most: joining another leaves the first. One that left, or whose group went away,
+// may still move the stamp of the group that has its slot now: a reader then sees a change where there was none,
+// never the other way round.
+class StampGroup {
+public:
+    StampGroup();
+    ~StampGroup();
+    StampGroup(const StampGroup&) = delete;
+    StampGroup& operator=(const StampGroup&) = delete;
+
+    void Join(Component& c);
+    std::uint64_t stamp() const { return ChangeStamps::groups_[slot_]; }
+
+private:
+    std::uint32_t slot_;
 };
 
 namespace detail {
@@ -88,6 +117,98 @@ public:
 private:
     bool v_;
     Component* owner_;
+};
+
+// A setting of a component's stamped state, of any type (a number, an enum, a struct, a Ref): reads as a T and
+// stamps the owner when a write changes it. A write of the value it holds already (bit for bit, or by == for a
+// type that is not plain data) is no change: settings that scripts write every frame with the same value (a
+// canvas's match) do not look changed. A copy is a plain value that belongs to no component.
+template <class T>
+class Stamped {
+public:
+    explicit Stamped(Component* owner, T v = T{}) : v_(std::move(v)), owner_(owner) {}
+    Stamped(const Stamped& o) : v_(o.v_), owner_(nullptr) {}
+    Stamped& operator=(const Stamped& o) { return *this = o.v_; }
+    Stamped& operator=(const T& v) {
+        if (Same(v)) return *this;
+        v_ = v;
+        detail::Stamp(owner_);
+        return *this;
+    }
+    operator const T&() const { return v_; }  // NOLINT: reads as the value
+    const T& value() const { return v_; }
+    // A struct's members (`padding->left`); a pointer-like's target (`worldCamera->unitsPerPixel()`).
+    decltype(auto) operator->() const {
+        if constexpr (requires(const T& t) { t.operator->(); })
+            return (v_);
+        else
+            return &v_;
+    }
+    explicit operator bool() const requires(std::is_constructible_v<bool, const T&> && !std::is_same_v<T, bool>) {
+        return static_cast<bool>(v_);
+    }
+    // The value itself, for a Reflect that stamps the owner on its own when reading: a reference read from
+    // content is set later, once all of the content's objects exist.
+    T& reflected() { return v_; }
+
+private:
+    bool Same(const T& v) const {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            return std::memcmp(&v, &v_, sizeof(T)) == 0;
+        else
+            return v == v_;
+    }
+    T v_;
+    Component* owner_;
+};
+
+// A Vector2 of a component's stamped state that stays plain data of a Vector2's size (read bit for bit, copied as
+// memory): the owner is not kept but found from the field's place. The fields sit in a struct `Fields` of
+// such vectors alone, the Index-th of them this one, and `StampedOwnerOf(Fields*)` (found by argument-dependent
+// look-up) gives their component. Its coordinates are read-only (`rt.pivot.x` reads, `rt.pivot = {..}` writes);
+// a write that changes the value, bit for bit, stamps the owner. It cannot be copied as its own type
+// (`auto v = rt.sizeDelta` does not build, `Vector2 v = rt.sizeDelta` does): a copy would stamp wherever it lay.
+template <class Fields, int Index>
+class StampedVector2Field {
+public:
+    // One read-only coordinate.
+    class Coord {
+    public:
+        constexpr explicit Coord(float v) : v_(v) {}
+        operator float() const { return v_; }  // NOLINT: reads as the value
+
+    private:
+        friend StampedVector2Field;
+        float v_;
+    };
+
+    constexpr explicit StampedVector2Field(const Vector2& v) : x(v.x), y(v.y) {}
+    StampedVector2Field(const StampedVector2Field&) = delete;
+    StampedVector2Field& operator=(const StampedVector2Field&) = delete;
+    StampedVector2Field& operator=(const Vector2& v) {
+        if (std::memcmp(&v, this, sizeof(Vector2)) == 0) return *this;
+        x.v_ = v.x;
+        y.v_ = v.y;
+        detail::Stamp(StampedOwnerOf(fields()));
+        return *this;
+    }
+    Vector2 value() const { return {x, y}; }
+    operator Vector2() const { return value(); }  // NOLINT: reads as the value
+    Vector2 operator+(const Vector2& o) const { return value() + o; }
+    Vector2 operator-(const Vector2& o) const { return value() - o; }
+    Vector2 operator-() const { return -value(); }
+    Vector2 operator*(float s) const { return value() * s; }
+    Vector2 operator/(float s) const { return value() / s; }
+    friend bool operator==(const StampedVector2Field& a, const Vector2& b) { return a.value() == b; }
+
+    Coord x, y;
+
+private:
+    // Never called: makes the type trivially copyable (the one eligible constructor of a copy, and a trivial one).
+    StampedVector2Field(StampedVector2Field&&) = default;
+    Fields* fields() {
+        return reinterpret_cast<Fields*>(reinterpret_cast<char*>(this) - Index * sizeof(StampedVector2Field));
+    }
 };
 
 // One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write. It finds its

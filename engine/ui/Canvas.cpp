@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/detail/ReflectStamped.h"
 
 namespace engine {
 
@@ -100,12 +101,14 @@ void Canvas::Awake() {
 }
 
 void Canvas::Reflect(Reflector& r) {
-    r.Field("renderMode", renderMode);
-    r.Field("worldCamera", worldCamera);
+    using ui_detail::ReflectStamped;
+    if (r.Reading()) MarkChanged();  // the camera read is set later, unstamped
+    ReflectStamped(r, "renderMode", renderMode);
+    r.Field("worldCamera", worldCamera.reflected());
     r.Field("sortingOrder", sortingOrder);
-    r.Field("overrideSorting", overrideSorting);
-    r.Field("referenceResolution", referenceResolution);
-    r.Field("matchWidthOrHeight", matchWidthOrHeight);
+    ReflectStamped(r, "overrideSorting", overrideSorting);
+    ReflectStamped(r, "referenceResolution", referenceResolution);
+    ReflectStamped(r, "matchWidthOrHeight", matchWidthOrHeight);
 }
 
 }  // namespace engine

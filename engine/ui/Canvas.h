@@ -21,12 +21,13 @@ enum class CanvasRenderMode {
 // first, ties in scene order); a nested canvas draws inside its parent's tree unless it sets overrideSorting.
 class Canvas : public Component {
 public:
-    CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
-    Ref<Camera> worldCamera;  // for ScreenSpaceCamera; without one the canvas behaves as an overlay
+    // Stamped (a change gives the canvas a new changeStamp()), but for sortingOrder.
+    Stamped<CanvasRenderMode> renderMode{this, CanvasRenderMode::ScreenSpaceOverlay};
+    Stamped<Ref<Camera>> worldCamera{this};  // for ScreenSpaceCamera; without one the canvas behaves as an overlay
     int sortingOrder = 0;
-    bool overrideSorting = false;
-    Vector2 referenceResolution{1080, 1920};
-    float matchWidthOrHeight = 0;
+    Stamped<bool> overrideSorting{this, false};
+    Stamped<Vector2> referenceResolution{this, {1080, 1920}};
+    Stamped<float> matchWidthOrHeight{this, 0};
 
     // Screen pixels per canvas unit (of the root canvas for a nested one).
     float scaleFactor() const;

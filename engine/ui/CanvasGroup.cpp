@@ -3,6 +3,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/detail/ReflectStamped.h"
 
 namespace engine {
 
@@ -10,9 +11,9 @@ ENGINE_REGISTER_COMPONENT(CanvasGroup);
 
 void CanvasGroup::Reflect(Reflector& r) {
     r.Field("alpha", alpha);
-    r.Field("interactable", interactable);
-    r.Field("blocksRaycasts", blocksRaycasts);
-    r.Field("ignoreParentGroups", ignoreParentGroups);
+    ui_detail::ReflectStamped(r, "interactable", interactable);
+    ui_detail::ReflectStamped(r, "blocksRaycasts", blocksRaycasts);
+    ui_detail::ReflectStamped(r, "ignoreParentGroups", ignoreParentGroups);
 }
 
 CanvasGroup::Effect CanvasGroup::For(const GameObject& go) {

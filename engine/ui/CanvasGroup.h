@@ -8,9 +8,10 @@ namespace engine {
 class CanvasGroup : public Component {
 public:
     float alpha = 1;
-    bool interactable = true;
-    bool blocksRaycasts = true;
-    bool ignoreParentGroups = false;
+    // Stamped: what hit tests read.
+    Stamped<bool> interactable{this, true};
+    Stamped<bool> blocksRaycasts{this, true};
+    Stamped<bool> ignoreParentGroups{this, false};
 
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "CanvasGroup"; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflect.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/detail/ReflectStamped.h"
 
 namespace engine {
 
@@ -11,7 +12,7 @@ bool Graphic::HitsLocalPoint(const Vector2& /*local*/) const { return true; }
 
 void Graphic::ReflectGraphic(Reflector& r) {
     r.Field("color", color);
-    r.Field("raycastTarget", raycastTarget);
+    ui_detail::ReflectStamped(r, "raycastTarget", raycastTarget);
 }
 
 }  // namespace engine

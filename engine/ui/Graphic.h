@@ -13,7 +13,7 @@ struct UiDrawContext;
 class Graphic : public Component {
 public:
     Color color{1, 1, 1, 1};
-    bool raycastTarget = true;
+    Stamped<bool> raycastTarget{this, true};  // stamped
 
     Ref<RectTransform> rectTransform() const;
     void SetAlpha(float a) { color.a = a; }

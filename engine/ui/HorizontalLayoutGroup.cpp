@@ -7,6 +7,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/detail/ReflectStamped.h"
 
 namespace engine {
 
@@ -43,8 +44,9 @@ void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
     if (reverseArrangement) std::reverse(row.begin(), row.end());
 
     const Vector2 size = ownRect ? Vector2{ownRect->width, ownRect->height} : self->size();
-    const float innerW = std::max(0.f, size.x - padding.left - padding.right);
-    const float innerH = std::max(0.f, size.y - padding.top - padding.bottom);
+    const RectOffset& pad = padding;
+    const float innerW = std::max(0.f, size.x - pad.left - pad.right);
+    const float innerH = std::max(0.f, size.y - pad.top - pad.bottom);
     const float n = static_cast<float>(row.size());
     const float gaps = spacing * (n - 1);
 
@@ -61,14 +63,14 @@ void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
     for (const Vector2& s : own) used += s.x + grow;
 
     const float ax = AlignX(childAlignment), ay = AlignFromTop(childAlignment);
-    float x = padding.left + std::max(0.f, innerW - used) * ax;
+    float x = pad.left + std::max(0.f, innerW - used) * ax;
     for (std::size_t i = 0; i < row.size(); ++i) {
         RectTransform& rt = *row[i];
         const float slot = own[i].x + grow;
         const float w = childControlWidth ? slot : own[i].x;
         const float h = childControlHeight && childForceExpandHeight ? innerH : own[i].y;
         const float left = x + (slot - w) * ax;
-        const float top = padding.top + (innerH - h) * ay;
+        const float top = pad.top + (innerH - h) * ay;
         rt.anchorMin = {0, 1};
         rt.anchorMax = {0, 1};
         rt.sizeDelta = {w, h};
@@ -82,14 +84,15 @@ void HorizontalLayoutGroup::Arrange(const Rect* ownRect) {
 }
 
 void HorizontalLayoutGroup::Reflect(Reflector& r) {
-    r.Field("padding", padding);
-    r.Field("spacing", spacing);
-    r.Field("childAlignment", childAlignment);
-    r.Field("reverseArrangement", reverseArrangement);
-    r.Field("childControlWidth", childControlWidth);
-    r.Field("childControlHeight", childControlHeight);
-    r.Field("childForceExpandWidth", childForceExpandWidth);
-    r.Field("childForceExpandHeight", childForceExpandHeight);
+    using ui_detail::ReflectStamped;
+    ReflectStamped(r, "padding", padding);
+    ReflectStamped(r, "spacing", spacing);
+    ReflectStamped(r, "childAlignment", childAlignment);
+    ReflectStamped(r, "reverseArrangement", reverseArrangement);
+    ReflectStamped(r, "childControlWidth", childControlWidth);
+    ReflectStamped(r, "childControlHeight", childControlHeight);
+    ReflectStamped(r, "childForceExpandWidth", childForceExpandWidth);
+    ReflectStamped(r, "childForceExpandHeight", childForceExpandHeight);
 }
 
 }  // namespace engine

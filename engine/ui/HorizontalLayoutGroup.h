@@ -19,14 +19,15 @@ struct RectOffset {
 // arranges every group each frame before hits and drawing; LayoutRebuilder does it at once.
 class HorizontalLayoutGroup : public Component {
 public:
-    RectOffset padding;
-    float spacing = 0;
-    TextAnchor childAlignment = TextAnchor::UpperLeft;
-    bool reverseArrangement = false;
-    bool childControlWidth = false;
-    bool childControlHeight = false;
-    bool childForceExpandWidth = true;
-    bool childForceExpandHeight = true;
+    // All stamped: a change gives the group a new changeStamp().
+    Stamped<RectOffset> padding{this};
+    Stamped<float> spacing{this, 0};
+    Stamped<TextAnchor> childAlignment{this, TextAnchor::UpperLeft};
+    Stamped<bool> reverseArrangement{this, false};
+    Stamped<bool> childControlWidth{this, false};
+    Stamped<bool> childControlHeight{this, false};
+    Stamped<bool> childForceExpandWidth{this, true};
+    Stamped<bool> childForceExpandHeight{this, true};
 
     void SetLayoutHorizontal();  // arranges the children now
     // The same, for the UI's layout walk, which knows this element's rect already (it must have a rect

@@ -8,7 +8,7 @@ namespace engine {
 // showMaskGraphic is off.
 class Mask : public Component {
 public:
-    bool showMaskGraphic = true;
+    Stamped<bool> showMaskGraphic{this, true};  // stamped
 
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "Mask"; }

@@ -5,9 +5,12 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/detail/ReflectStamped.h"
 #include "engine/ui/detail/UiGeometry.h"
 
 namespace engine {
+
+using ui_detail::ReflectStamped;
 
 ENGINE_REGISTER_COMPONENT(RectTransform).SinglePerObject();
 
@@ -137,12 +140,12 @@ void RectTransform::Awake() { ApplyLayout(); }
 
 void RectTransform::Reflect(Reflector& r) {
     if (r.Reading()) MarkChanged();  // the anchored position and what the last apply wrote may change
-    r.Field("anchorMin", anchorMin);
-    r.Field("anchorMax", anchorMax);
-    r.Field("pivot", pivot);
+    ReflectStamped(r, "anchorMin", anchorMin);
+    ReflectStamped(r, "anchorMax", anchorMax);
+    ReflectStamped(r, "pivot", pivot);
     if (!r.Reading()) Reconcile();
     r.Field("anchoredPosition", anchored_);
-    r.Field("sizeDelta", sizeDelta);
+    ReflectStamped(r, "sizeDelta", sizeDelta);
     if (r.Reading() && !applied_) {
         readFromContent_ = true;
         readLocal_ = {transform().localPosition.x, transform().localPosition.y};

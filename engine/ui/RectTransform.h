@@ -2,6 +2,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -10,6 +11,20 @@
 namespace engine {
 
 class Canvas;
+class RectTransform;
+
+// A rect transform's layout settings: plain data of a Vector2's size each (read and copied bit for bit), stamped
+// by the changing writes (see StampedVector2Field).
+struct RectTransformSettings {
+    StampedVector2Field<RectTransformSettings, 0> anchorMin{Vector2{0.5f, 0.5f}};
+    StampedVector2Field<RectTransformSettings, 1> anchorMax{Vector2{0.5f, 0.5f}};
+    StampedVector2Field<RectTransformSettings, 2> pivot{Vector2{0.5f, 0.5f}};
+    StampedVector2Field<RectTransformSettings, 3> sizeDelta{Vector2{100, 100}};
+};
+static_assert(std::is_standard_layout_v<RectTransformSettings> && sizeof(RectTransformSettings) == 4 * sizeof(Vector2));
+static_assert(std::is_trivially_copyable_v<StampedVector2Field<RectTransformSettings, 3>> &&
+              sizeof(StampedVector2Field<RectTransformSettings, 3>) == sizeof(Vector2));
+Component* StampedOwnerOf(RectTransformSettings* settings);
 
 // The rectangle of a UI element, beside the object's Transform. Sizes and positions are in canvas units (the
 // 1080 x 1920 reference canvas) relative to the parent's rectangle:
@@ -21,13 +36,11 @@ class Canvas;
 // the transform moves the anchored position; when the parent's size or the anchors change, the element keeps
 // its anchored position. Under a canvas, world positions are screen pixels (origin bottom-left) for a
 // screen-space canvas and world units for a canvas with a camera.
-class RectTransform : public Component {
+//
+// The settings anchorMin, anchorMax, pivot and sizeDelta (of RectTransformSettings) and the anchored position are
+// stamped: a change of any of them gives the rect transform a new changeStamp(), as do the layout's own writes.
+class RectTransform : public Component, public RectTransformSettings {
 public:
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 pivot{0.5f, 0.5f};
-    Vector2 sizeDelta{100, 100};
-
     Vector2 anchoredPosition() const;
     void SetAnchoredPosition(const Vector2& p);
     void SetAnchoredPositionX(float x);
@@ -76,15 +89,6 @@ public:
     // SetAnchoredPosition of an element that is not a root canvas, its parent's rect known.
     void SetAnchoredPositionWithin(const Vector2& p, const Rect* parentRect);
 
-    // For the UI's check whether anything its layout and hit tests read of this element changed since they last
-    // ran: the settings above, handed to `put` one after the other (stops at the first `put` that returns false).
-    // The element's own state (the anchored position, what the last apply wrote, the press scale) is stamped
-    // instead: only this class writes it, and every write gives it a new changeStamp().
-    template <class Put>
-    bool PutLayoutSettings(Put&& put) const {
-        return put(anchorMin) && put(anchorMax) && put(pivot) && put(sizeDelta);
-    }
-
     void Awake() override;
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "RectTransform"; }
@@ -107,6 +111,8 @@ private:
     Vector2 readLocal_{};           // the transform's localPosition when they were read
     float pressScale_ = 1;
 };
+
+inline Component* StampedOwnerOf(RectTransformSettings* settings) { return static_cast<RectTransform*>(settings); }
 
 // The layout walk's steps, inline: they run for every element every frame.
 

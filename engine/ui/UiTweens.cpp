@@ -55,7 +55,7 @@ Tween UiTweens::AnchorPosY(RectTransform& r, float to, float duration) {
 Tween UiTweens::SizeDelta(RectTransform& r, const Vector2& to, float duration) {
     RectTransform* p = &r;
     return Tweens::To(
-        r, [p] { return p->sizeDelta; }, [p](const Vector2& v) { p->sizeDelta = v; }, to, duration);
+        r, [p] { return p->sizeDelta.value(); }, [p](const Vector2& v) { p->sizeDelta = v; }, to, duration);
 }
 
 Tween UiTweens::FillAmount(Image& image, float to, float duration) {

@@ -932,6 +932,94 @@ TEST(UiCache, StillPointerFollowsStampedWrites) {
     }
 }
 
+// Parts that are only turned on and off, and an element that moved to another canvas, still count as changes
+// for the hit test under a still pointer.
+TEST(UiCache, StillPointerFollowsPartsTurnedOnAndOffAndMovedElements) {
+    UiFixture ui;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    Canvas& other = ui.MakeCanvas("other");
+    // A masked element above the screen's centre, and in it a box at the centre: clipped away.
+    RectTransform& clip = ui.Element("clip", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 300}, {200, 200});
+    auto& mask = clip.gameObject().AddComponent<Mask>();
+    auto& group = clip.gameObject().AddComponent<CanvasGroup>();
+    group.blocksRaycasts = false;
+    group.SetEnabled(false);
+    Image& box = ui.Box("box", clip, {0, -300}, {100, 100});
+    auto& trigger = box.gameObject().AddComponent<EventTrigger>();
+    int enters = 0, exits = 0;
+    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
+    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
+    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");
+    ui.driver.Step(3);
+    ASSERT_EQ(enters, 0);
+    RectTransform& rt = *box.GetComponent<RectTransform>();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int enters, exits;
+    };
+    const Step steps[] = {
+        {"the mask disabled", [&] { mask.SetEnabled(false); }, 1, 0},
+        {"the group that blocks no raycasts enabled", [&] { group.SetEnabled(true); }, 1, 1},
+        {"and disabled again", [&] { group.SetEnabled(false); }, 2, 1},
+        {"nothing changes", [] {}, 2, 1},
+        {"the box moved to the other canvas, away from the pointer",
+         [&] {
+             rt.transform().SetParent(&other.transform(), false);
+             rt.SetAnchoredPosition({-400, 0});
+         },
+         2, 2},
+        {"nothing changes there", [] {}, 2, 2},
+        {"set under the pointer on the other canvas",
+         [&] {
+             rt.SetAnchoredPosition({0, 0});
+         },
+         3, 2},
+        {"the first canvas's mask enabled again, which no longer holds it", [&] { mask.SetEnabled(true); }, 3, 2},
+        {"no longer a raycast target", [&] { box.raycastTarget = false; }, 3, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_EQ(enters, s.enters);
+        EXPECT_EQ(exits, s.exits);
+    }
+}
+
+// A canvas over a camera follows the camera when nothing else changes: moved on its parent, or zoomed.
+TEST(UiCache, CameraCanvasFollowsItsCameraAlone) {
+    UiFixture ui({0, 0});  // the display's nominal 540 x 960, as the camera sees it
+    auto& rig = CreateGameObject("rig");
+    auto& camGo = CreateGameObject("cam", &rig.transform());
+    camGo.transform().localPosition = {2, 3, -10};
+    auto& cam = camGo.AddComponent<Camera>();
+    cam.orthographicSize = 5;
+    Canvas& canvas = ui.MakeCanvas("canvas");
+    canvas.renderMode = CanvasRenderMode::ScreenSpaceCamera;
+    canvas.worldCamera = cam;
+    RectTransform& high = ui.Element("high", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 480}, {100, 100});
+    ui.driver.Step(2);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Vector2 at;  // the element's world position: 480 canvas units are a quarter of the visible height up
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, {2, 5.5f}},
+        {"the camera's parent moved", [&] { rig.transform().localPosition.x += 4; }, {6, 5.5f}},
+        {"the camera zoomed out", [&] { cam.orthographicSize = 10; }, {6, 8}},
+        {"nothing again", [] {}, {6, 8}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_NEAR(high.transform().position().x, s.at.x, kEps);
+        EXPECT_NEAR(high.transform().position().y, s.at.y, kEps);
+    }
+}
+
 // A button keeps its rect transform while it lives, and finds the next one once it is gone.
 TEST(UiButton, PulsesOnTheRectTransformItHasNow) {
     UiFixture ui({540, 960});

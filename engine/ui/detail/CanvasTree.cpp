@@ -127,8 +127,6 @@ void Flatten(Transform& t, int parent, CanvasTree& tree) {
     const int me = static_cast<int>(tree.nodes.size());
     const UiNode n = Scan(go);
     FlatNode node{&t, n.rect, n.canvas, n.mask, parent, 0, 0, 0, 0, 0, 0, 0};
-    if (n.mask) tree.masks.push_back(n.mask);
-    if (n.canvas) tree.canvases.push_back(n.canvas);
     node.groups = static_cast<int>(tree.groups.size());
     node.graphics = static_cast<int>(tree.graphics.size());
     node.layouts = static_cast<int>(tree.layouts.size());
@@ -173,14 +171,26 @@ CanvasTree& TreeOf(Canvas& canvas) {
     }
     tree->root = root;
     tree->stamp = root->treeStamp();
-    tree->state.clear();
+    tree->laidOut = false;
     tree->nodes.clear();
     tree->groups.clear();
     tree->graphics.clear();
     tree->layouts.clear();
-    tree->masks.clear();
-    tree->canvases.clear();
     Flatten(canvas.transform(), -1, *tree);
+    if (root == &canvas.transform()) {
+        // Everything its layout and hit tests read of its elements, in one stamp.
+        if (!tree->elements) tree->elements = std::make_unique<StampGroup>();
+        StampGroup& group = *tree->elements;
+        for (const FlatNode& n : tree->nodes) {
+            group.Join(*n.t);
+            if (n.rect) group.Join(*n.rect);
+            if (n.canvas) group.Join(*n.canvas);
+            if (n.mask) group.Join(*n.mask);
+        }
+        for (CanvasGroup* g : tree->groups) group.Join(*g);
+        for (Graphic* g : tree->graphics) group.Join(*g);
+        for (HorizontalLayoutGroup* g : tree->layouts) group.Join(*g);
+    }
     return *tree;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/ComponentCast.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Stamp.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -77,14 +78,17 @@ struct CanvasTree {
     std::vector<CanvasGroup*> groups;
     std::vector<Graphic*> graphics;
     std::vector<HorizontalLayoutGroup*> layouts;
-    std::vector<const Mask*> masks;  // the elements' masks and nested canvases, in walk order
-    std::vector<const Canvas*> canvases;
-    // For a root canvas without a parent: what its placing, layout and hit tests read that carries no change
-    // stamp, as it stood right after its last layout (see PutCanvasState); the change clock's reading then; and a
-    // number that is new whenever any of it changes. The state is empty until laid out and after every rebuild of
-    // the tree.
-    std::vector<std::uint64_t> state;
+    // For a root canvas without a parent, whose elements (their transforms and UI parts) are all in its stamp
+    // group: whether it was laid out since the tree was last made, and as it stood then: the change clock's
+    // reading, what else the placing reads (the screen; the camera of a camera canvas, its units per pixel), and
+    // whether one layout settles it (see UpdateLayoutOf); and a number that is new at every layout.
+    std::unique_ptr<StampGroup> elements;
+    bool laidOut = false;
+    bool settles = false;
     std::uint64_t laidOutAt = 0;
+    std::uint64_t screen = 0;
+    const Camera* camera = nullptr;
+    float unitsPerPixel = 0;
     std::uint64_t version = 0;
     // The top-most hit in this tree alone at the last hit test made in it (kept for a root canvas without a
     // parent only): it stands while the tree's version and the pointer position, bit for bit, are those it was

@@ -114,7 +114,7 @@ GameObject* TopHitAt(const Vector2& screen, const std::vector<Canvas*>& sorted, 
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         Canvas& canvas = **it;
         CanvasTree& tree = TreeOf(canvas);
-        const bool kept = keptState && !canvas.transform().parent() && !tree.state.empty();
+        const bool kept = keptState && !canvas.transform().parent() && tree.laidOut;
         CanvasTree::LastHit& last = tree.lastHit;
         if (kept && last.valid && last.version == tree.version && last.position == position) {
             if (!last.hit) continue;
