@@ -259,14 +259,8 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
 
 // A collider whose object's list of components is one seen without a cell needs no look-up (see noCellLists_).
 bool Troop::KnownWithoutCell(const engine::Collider2D& collider) const {
-    const engine::Liveness* const life = collider.life().get();
-    NoCellCollider& seen = NoCellEntryOf(life);
-    const std::uint64_t listChanges = engine::GameObject::ComponentListChanges();
-    if (seen.collider == life && seen.listChanges == listChanges) return true;
     const std::uint64_t stamp = collider.gameObject().componentsStamp();
-    if (noCellLists_[stamp % noCellLists_.size()] != stamp) return false;
-    seen = {life, listChanges};
-    return true;
+    return noCellLists_[stamp % noCellLists_.size()] == stamp;
 }
 
 void Troop::RememberNoCell(const engine::Collider2D& collider) {

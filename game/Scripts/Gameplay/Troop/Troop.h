@@ -115,19 +115,6 @@ private:
     // never lives again, a component's type never changes), so a stamp once found here stays true. A table by the
     // stamp's low bits, shared by all troops; a newer stamp takes the place of an older one.
     static inline std::array<std::uint64_t, 4096> noCellLists_{};
-    // The colliders (by liveness token) whose object's list was found in noCellLists_, each with the count of
-    // list changes (GameObject::ComponentListChanges) then: while that count stands, no list anywhere changed, so
-    // the collider's object still holds no cell, and its object need not be read. (A token's memory is reused
-    // only by a new object, whose making changes a list.) Shared by all troops, by the token's bits.
-    struct NoCellCollider {
-        const engine::Liveness* collider;
-        std::uint64_t listChanges;
-    };
-    static inline std::array<NoCellCollider, 4096> noCellColliders_{};
-    static NoCellCollider& NoCellEntryOf(const engine::Liveness* collider) {
-        const auto bits = reinterpret_cast<std::uintptr_t>(collider) * 0x9E3779B97F4A7C15ULL;
-        return noCellColliders_[bits >> 52];
-    }
     // The same for the lists seen to hold no live building (the cells' and the troops' objects).
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
