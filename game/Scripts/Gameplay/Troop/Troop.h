@@ -79,7 +79,7 @@ private:
         stayedSlot_ = -1;
         NoteCells();
     }
-    // Copies the identities of the cells this troop may stand on into its entry of listeners_.
+    // Sets the bits of the cells this troop may stand on in its entry of listeners_.
     void NoteCells();
     static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
