@@ -35,6 +35,53 @@ public:
 private:
     SystemList list_;
 };
+
+// Per phase, the systems that take part in it: all but those found idle there. Made again from the systems
+// when one comes or goes or is found idle in a phase.
+struct PhaseLists {
+    SystemList lists[5];
+    bool stale = true;
+};
+PhaseLists& phaseLists() {
+    static PhaseLists p;
+    return p;
+}
+int PhaseIndex(EngineSystem::Phase phase) {
+    switch (phase) {
+        case EngineSystem::kBeginFrame: return 0;
+        case EngineSystem::kPhysicsStep: return 1;
+        case EngineSystem::kAfterUpdate: return 2;
+        case EngineSystem::kRender: return 3;
+        default: return 4;
+    }
+}
+[[gnu::noinline]] void MakePhaseLists() {
+    PhaseLists& p = phaseLists();
+    const SystemList all = systems();
+    for (const EngineSystem::Phase phase :
+         {EngineSystem::kBeginFrame, EngineSystem::kPhysicsStep, EngineSystem::kAfterUpdate, EngineSystem::kRender,
+          EngineSystem::kEndFrame}) {
+        std::vector<EngineSystem*> v;
+        for (EngineSystem* s : *all)
+            if (!(s->idlePhases() & phase)) v.push_back(s);
+        p.lists[PhaseIndex(phase)] = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
+    }
+    p.stale = false;
+}
+
+// The systems of a phase as they stand when it starts.
+class PhaseSnapshot {
+public:
+    explicit PhaseSnapshot(EngineSystem::Phase phase) {
+        if (phaseLists().stale) MakePhaseLists();
+        list_ = phaseLists().lists[PhaseIndex(phase)];
+    }
+    auto begin() const { return list_->begin(); }
+    auto end() const { return list_->end(); }
+
+private:
+    SystemList list_;
+};
 }  // namespace
 
 EngineSystem::EngineSystem(int order) : order_(order) {
@@ -43,11 +90,19 @@ EngineSystem::EngineSystem(int order) : order_(order) {
                               [](const EngineSystem* a, const EngineSystem* b) { return a->order() < b->order(); }),
              this);
     systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
+    phaseLists().stale = true;
 }
 EngineSystem::~EngineSystem() {
     auto v = *systems();
     std::erase(v, this);
     systems() = std::make_shared<const std::vector<EngineSystem*>>(std::move(v));
+    phaseLists().stale = true;
+}
+
+void EngineSystem::Idle(Phase phase) {
+    if (idle_ & phase) return;
+    idle_ |= phase;
+    phaseLists().stale = true;
 }
 
 void Application::Step(float dt) {
@@ -60,7 +115,7 @@ void Application::Step(float dt) {
     Time::time_ += Time::delta_;
     ++Time::frameCount_;
     // 2. input
-    for (EngineSystem* s : SystemsSnapshot()) s->BeginFrame();
+    for (EngineSystem* s : PhaseSnapshot(EngineSystem::kBeginFrame)) s->BeginFrame();
     // 3. scene activation
     SceneManager::ProcessPendingActivation();
     // 4. Start
@@ -72,22 +127,22 @@ void Application::Step(float dt) {
         accumulator -= fixed;
         Time::inFixed_ = true;
         Bookkeeping::RunFixedUpdates();
-        for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::fixedDelta_);
+        for (EngineSystem* s : PhaseSnapshot(EngineSystem::kPhysicsStep)) s->PhysicsStep(Time::fixedDelta_);
         Time::inFixed_ = false;
     }
     // 6. Update, routines, delayed calls, tweens
     Bookkeeping::RunUpdates();
     Routines::ResumeUpdatePhase();
     Invoker::RunDue();
-    for (EngineSystem* s : SystemsSnapshot()) s->AfterUpdate();
+    for (EngineSystem* s : PhaseSnapshot(EngineSystem::kAfterUpdate)) s->AfterUpdate();
     // 7. LateUpdate, render, end of frame, task continuations
     Bookkeeping::RunLateUpdates();
-    for (EngineSystem* s : SystemsSnapshot()) s->Render();
+    for (EngineSystem* s : PhaseSnapshot(EngineSystem::kRender)) s->Render();
     Routines::ResumeEndOfFrame();
     Task::RunContinuations();
     // 8. destruction
     Bookkeeping::RunDeferredDestruction();
-    for (EngineSystem* s : SystemsSnapshot()) s->EndFrame();
+    for (EngineSystem* s : PhaseSnapshot(EngineSystem::kEndFrame)) s->EndFrame();
 }
 
 void Application::ResetAll() {

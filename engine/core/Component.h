@@ -114,6 +114,9 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroying_ = false;
+    // Alive, started, enabled and on an active object: what the update passes call. Kept by the object model at
+    // every change of those four, so a pass reads one flag on the component instead of its object.
+    bool callable_ = false;
     // The entry points its type overrides (World::Callback bits), fixed when it awakes; all until then.
     unsigned char callbacks_ = 0xFF;
     // Its place in the world's list of awoken components (kept so a death clears it without a search).

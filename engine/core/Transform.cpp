@@ -31,7 +31,8 @@ Vector3 Unapply(const WorldPose& pose, const Vector3& world) {
     const Vector3& p = pose.position;
     const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
     const Vector3& s = pose.scale;
-    auto div = [](float a, float b) { return b == 0 ? 0.f : a / b; };
+    // Most scales are 1, and a / 1 is a: no division for those.
+    auto div = [](float a, float b) { return b == 1 ? a : b == 0 ? 0.f : a / b; };
     return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
 }
 }  // namespace
@@ -42,12 +43,6 @@ WorldPose Transform::worldPose() const {
     if (!parent_) return OwnPose(*this);
     if (!parent_->parent_) return OwnPose(*parent_).Then(localPosition, localRotationZ, localScale);
     return parent_->worldPose().Then(localPosition, localRotationZ, localScale);
-}
-
-Vector3 Transform::PositionUnderParent() const {
-    const Transform& p = *parent_;
-    if (p.parent_) return PositionUnderChain();
-    return OwnPose(p).Apply(localPosition);
 }
 
 Vector3 Transform::PositionUnderChain() const { return parent_->worldPose().Apply(localPosition); }

@@ -92,8 +92,13 @@ private:
     friend class World;
     friend class Bookkeeping;
     void DetachFromParent();
-    // The world position and its setter with a parent, the deeper chains kept out of line.
-    Vector3 PositionUnderParent() const;
+    // The world position and its setter with a parent, the deeper chains kept out of line. Under a root (the
+    // usual case: a troop on its board) the root's pose is its local values, read in place.
+    Vector3 PositionUnderParent() const {
+        const Transform& p = *parent_;
+        if (p.parent_) return PositionUnderChain();
+        return WorldPose{p.localPosition, p.localRotationZ, p.localScale}.Apply(localPosition);
+    }
     [[gnu::noinline]] Vector3 PositionUnderChain() const;
     [[gnu::noinline]] void SetPositionUnderChain(const Vector3& world);
     Transform* parent_ = nullptr;

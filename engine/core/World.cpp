@@ -17,6 +17,21 @@
 #include "engine/routines/Routine.h"
 
 namespace engine {
+// Friend access helpers.
+struct ComponentAccess {
+    static bool& awoken(Component& c) { return c.awoken_; }
+    static bool& started(Component& c) { return c.started_; }
+    static bool& destroying(Component& c) { return c.destroying_; }
+    static bool callable(const Component& c) { return c.callable_; }
+    // Sets the flag from the four things it stands for; called at every change of any of them.
+    static void Recheck(Component& c) {
+        c.callable_ = c.IsAlive() && c.started_ && c.enabled_ && c.gameObject().activeInHierarchy();
+    }
+    static unsigned char& callbacks(Component& c) { return c.callbacks_; }
+    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
+    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
+};
+
 namespace {
 struct State {
     int batchDepth = 0;
@@ -82,22 +97,12 @@ void ForLive(std::vector<Component*>& live, Fn&& fn) {
     const std::uint64_t pass = resets;
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = live[i];
-        if (!Alive(c) || !c->HasStarted() || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        if (!ComponentAccess::callable(*c)) continue;
         fn(*c);
         if (resets != pass) break;
     }
 }
 }  // namespace
-
-// Friend access helpers.
-struct ComponentAccess {
-    static bool& awoken(Component& c) { return c.awoken_; }
-    static bool& started(Component& c) { return c.started_; }
-    static bool& destroying(Component& c) { return c.destroying_; }
-    static unsigned char& callbacks(Component& c) { return c.callbacks_; }
-    static std::uint32_t& liveSlot(Component& c) { return c.liveSlot_; }
-    static constexpr std::uint32_t kNoSlot = Component::kNoSlot;
-};
 
 namespace {
 void AddLive(Component& c) {
@@ -168,6 +173,7 @@ void Bookkeeping::ComponentAttached(Component& c) {
 
 void Bookkeeping::ActivationChanged(GameObject& go, bool nowActive) {
     // Called for each object whose activeInHierarchy flipped, parents before children.
+    for (const auto& up : go.components()) ComponentAccess::Recheck(*up);
     for (const auto& up : go.components()) {
         Component& c = *up;
         if (!Alive(&c)) continue;
@@ -182,6 +188,7 @@ void Bookkeeping::ActivationChanged(GameObject& go, bool nowActive) {
 }
 
 void Bookkeeping::EnabledChanged(Component& c, bool nowEnabled) {
+    ComponentAccess::Recheck(c);
     if (!c.gameObject().activeInHierarchy() || !ComponentAccess::awoken(c)) {
         if (nowEnabled && S().batchDepth == 0 && c.gameObject().activeInHierarchy()) AwakeAndEnable(c);
         return;
@@ -201,6 +208,7 @@ void Bookkeeping::RunStarts() {
         if (!Alive(c) || c->HasStarted()) continue;
         if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
         ComponentAccess::started(*c) = true;
+        ComponentAccess::Recheck(*c);
         Guarded(*c, "Start", [&] { c->Start(); });
     }
 }
@@ -261,6 +269,7 @@ void Bookkeeping::DestroyNow(Component& c) {
     }
     TearDownComponent(c);
     c.MarkDestroyed();
+    ComponentAccess::Recheck(c);
     RemoveLive(c);
     S().liveDirty = true;
     GameObject& go = c.gameObject();
@@ -294,6 +303,7 @@ void Bookkeeping::DestroyNow(GameObject& go) {
     for (GameObject* g : subtree) {
         for (const auto& c : g->components()) {
             c->MarkDestroyed();
+            ComponentAccess::Recheck(*c);
             RemoveLive(*c);
         }
         g->MarkDestroyed();

@@ -1,6 +1,7 @@
 #include "engine/routines/Routine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/Guard.h"
@@ -18,6 +19,15 @@ std::vector<std::shared_ptr<RoutineState>>& all() {
 }
 // Changes on Reset, the one thing that takes routines out of the list during a pass.
 unsigned resetCount = 0;
+
+// One bit per owner (by its address) for every routine in the list, so that StopAll on an object that owns
+// none (nearly every component an object deactivation reaches) costs no walk through the list. A bit may stay
+// set after its routines are gone, until the list is next compacted; a listed routine always has its bit.
+std::uint64_t ownerBits = 0;
+std::uint64_t OwnerBit(const Object* owner) {
+    const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(owner));
+    return std::uint64_t{1} << ((a * 0x9E3779B97F4A7C15ULL) >> 58);
+}
 
 // Visits the routines there were when the pass began. The list only grows during a pass (routines started
 // meanwhile are appended, and wait for the next pass), so walking the first n by index sees exactly those.
@@ -71,7 +81,10 @@ bool Ready(const RoutineState& s) {
 }
 
 void Compact() {
-    std::erase_if(all(), [](const std::shared_ptr<RoutineState>& s) { return s->done && !s->running; });
+    if (std::erase_if(all(), [](const std::shared_ptr<RoutineState>& s) { return s->done && !s->running; }) == 0)
+        return;
+    ownerBits = 0;
+    for (const auto& s : all()) ownerBits |= OwnerBit(s->owner);
 }
 }  // namespace
 
@@ -143,6 +156,7 @@ RoutineHandle Routines::Start(const Object* owner, Routine routine) {
     state->owner = owner;
     if (owner) state->ownerLife = owner->life();
     all().push_back(state);
+    ownerBits |= OwnerBit(owner);
     Resume(*state);  // runs to its first wait
     return RoutineHandle(state);
 }
@@ -159,6 +173,7 @@ void Routines::Stop(const RoutineHandle& h) {
 
 void Routines::StopAll(const Object* owner) {
     // Asked for every component an object deactivation or teardown reaches; most own no routine.
+    if (!(ownerBits & OwnerBit(owner))) return;
     const auto& list = all();
     if (std::none_of(list.begin(), list.end(), [&](const auto& s) { return s->owner == owner && !s->done; })) return;
     for (auto& s : std::vector(list))
@@ -201,6 +216,7 @@ void Routines::Reset() {
         Finish(*s);
     }
     all().clear();
+    ownerBits = 0;
 }
 
 }  // namespace engine

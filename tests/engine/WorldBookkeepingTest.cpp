@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,4 +256,85 @@ TEST(WorldBookkeeping, SystemMadeDuringAPhaseJoinsTheNextOne) {
     }
     driver.Step();
     EXPECT_EQ(calls.size(), 3u) << "both gone with their owner";
+}
+
+namespace {
+std::vector<std::string> updated;
+// Records its Update; the first one of a frame may change the others first.
+class Updater : public Component {
+public:
+    void Update() override {
+        updated.push_back(name);
+        if (onUpdate) onUpdate();
+    }
+    std::string name;
+    std::function<void()> onUpdate;
+};
+}  // namespace
+
+// An update pass calls each component that is alive, started, enabled and active when the pass reaches it, also
+// when the pass before it called the very same ones and a call in this pass changes who comes next: disabling,
+// enabling, deactivating, reactivating and destroying the components further down the list.
+TEST(WorldBookkeeping, UpdatePassCallsWhoIsCallableWhenItGetsThere) {
+    FrameDriver driver;
+    std::vector<Updater*> u;
+    for (const char* n : {"a", "b", "c", "d", "e", "f"}) {
+        auto& c = CreateGameObject(n).AddComponent<Updater>();
+        c.name = n;
+        u.push_back(&c);
+    }
+    u[3]->SetEnabled(false);
+    driver.Step();
+    updated.clear();
+    for (int i = 0; i < 3; ++i) driver.Step();  // the same ones, frame after frame
+    EXPECT_EQ(updated,
+              (std::vector<std::string>{"a", "b", "c", "e", "f", "a", "b", "c", "e", "f", "a", "b", "c", "e", "f"}));
+
+    int frame = 0;
+    u[1]->onUpdate = [&] {
+        if (frame == 0) {
+            u[2]->SetEnabled(false);
+            u[3]->SetEnabled(true);
+            u[4]->gameObject().SetActive(false);
+            DestroyImmediate(*u[5]);
+        } else if (frame == 1) {
+            u[2]->SetEnabled(true);
+            u[4]->gameObject().SetActive(true);
+        }
+        ++frame;
+    };
+    updated.clear();
+    driver.Step();
+    EXPECT_EQ(updated, (std::vector<std::string>{"a", "b"})) << "d, never started, starts next frame";
+    updated.clear();
+    driver.Step();
+    EXPECT_EQ(updated, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    updated.clear();
+    driver.Step();
+    EXPECT_EQ(updated, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+namespace {
+struct BeginAndRender final : EngineSystem {
+    BeginAndRender() : EngineSystem(-5) {}
+    void BeginFrame() override { calls.push_back("a.begin"); }
+    void Render() override { calls.push_back("a.render"); }
+};
+struct RenderOnly final : EngineSystem {
+    RenderOnly() : EngineSystem(5) {}
+    void Render() override { calls.push_back("b.render"); }
+};
+}  // namespace
+
+// Systems left out of the phases they do not override keep every phase they do, frame after frame, in order.
+TEST(WorldBookkeeping, SystemsKeepThePhasesTheyOverride) {
+    FrameDriver driver;
+    BeginAndRender a;
+    RenderOnly b;
+    calls.clear();
+    for (int i = 0; i < 3; ++i) driver.Step();
+    const std::vector<std::string> frame{"a.begin", "a.render", "b.render"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(calls, expected);
 }

@@ -64,10 +64,10 @@ void CannonTower::DetectGrids() {
     const Vector3 p = transform().position();
     for (const Ref<engine::Collider2D>& collider : engine::Physics2D::OverlapCircleAll({p.x, p.y}, attackRange)) {
         if (!collider) continue;
-        Ref<GridCellComponent> cell = collider->gameObject().GetComponent<GridCellComponent>();
+        Ref<GridCellComponent> cell = collider.Raw()->gameObject().GetComponent<GridCellComponent>();
         if (!cell || cell->Owner() == owner || cell->Unusable() || cell->ObstacleType() == ::ObstacleType::Unbreakable)
             continue;
-        detectedGrids.push_back(cell);
+        detectedGrids.push_back(std::move(cell));
     }
     AttackTargets();
 }

@@ -56,23 +56,47 @@ void DirectionWiseEyes::Reflect(engine::Reflector& r) {
 void Troop::Start() {
     static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
     (void)ownerSwitchedHandler;
-    std::erase_if(listeners_, [](const Ref<Troop>& t) { return !t; });
-    listeners_.emplace_back(this);
+    const std::size_t kept = static_cast<std::size_t>(
+        std::remove_if(listeners_.begin(), listeners_.end(), [](const Listener& l) { return !l.troop; }) -
+        listeners_.begin());
+    const bool renumber = kept != listeners_.size();
+    listeners_.resize(kept);
+    if (renumber) RenumberListenersFrom(0);
+    listenerAt_ = listeners_.size();
+    listeners_.push_back({Ref<Troop>(this), 0});
+    NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
 void Troop::OnDestroy() {
     const auto it =
-        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Ref<Troop>& t) { return t.Raw() == this; });
-    if (it != listeners_.rend()) listeners_.erase(std::next(it).base());
+        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener& l) { return l.troop.Raw() == this; });
+    if (it != listeners_.rend()) {
+        const auto at = listeners_.erase(std::next(it).base());
+        RenumberListenersFrom(static_cast<std::size_t>(at - listeners_.begin()));
+    }
+    listenerAt_ = static_cast<std::size_t>(-1);
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
+}
+
+void Troop::NoteCells() {
+    if (listenerAt_ >= listeners_.size()) return;
+    std::uint64_t bits = CellBit(currentCell.token().get());
+    for (const CellOfCollider& entry : cellCache_) bits |= CellBit(entry.cell.token().get());
+    listeners_[listenerAt_].cellBits = bits;
+}
+
+void Troop::RenumberListenersFrom(std::size_t first) {
+    for (std::size_t i = first; i < listeners_.size(); ++i)
+        if (Troop* troop = listeners_[i].troop.Get()) troop->listenerAt_ = i;
 }
 
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
+    const std::uint64_t bit = CellBit(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    for (const Ref<Troop>& troop : listeners_)
-        if (troop && troop->CellUnderfoot() == gridCell) onCell.push_back(troop);
+    for (const Listener& l : listeners_)
+        if ((l.cellBits & bit) && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }
@@ -122,7 +146,12 @@ void Troop::FixedUpdate() {
         direction = direction.normalized();
         newY = Clamp(newY, minY, maxY);
     }
-    rb->MovePosition({newX, newY});
+    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token).
+    engine::Rigidbody2D* const body = rb.Raw();
+    if (body && body->IsAlive())
+        body->MovePosition({newX, newY});
+    else
+        rb->MovePosition({newX, newY});  // a missing body: the handle reports it
     UpdateDirectionSprite();
 }
 
@@ -197,10 +226,15 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 // collider and the cell live: components are only ever added after those already on an object, so the first live
 // cell component stays the first. A collider without one is looked up again once its object's components change
 // (see KnownWithoutCell).
+//
+// A slot names a live collider when it holds that collider's own liveness token (an entry of a dead collider
+// at the same address holds another one), which needs no read of the token itself.
 int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
+    if (!collider.IsAlive()) return -1;
+    const engine::Liveness* const life = collider.life().get();
     for (std::size_t i = 0; i < cellCache_.size(); ++i) {
         const CellOfCollider& entry = cellCache_[i];
-        if (entry.collider.Raw() == &collider && entry.collider && entry.cell) return static_cast<int>(i);
+        if (entry.collider.token().get() == life && entry.cell) return static_cast<int>(i);
     }
     return -1;
 }
@@ -219,6 +253,7 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     if (stayedSlot_ == slot) SetCellUnderfoot(entry.cell);
     entry.collider = Ref<engine::Collider2D>(collider);
     entry.cell = std::move(cell);
+    NoteCells();
     return slot;
 }
 

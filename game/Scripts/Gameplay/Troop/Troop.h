@@ -77,7 +77,11 @@ private:
     void SetCellUnderfoot(engine::Ref<IGridCell> cell) {
         currentCell = std::move(cell);
         stayedSlot_ = -1;
+        NoteCells();
     }
+    // Sets the bits of the cells this troop may stand on in its entry of listeners_.
+    void NoteCells();
+    static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
     // A collider met in OnTriggerStay2D and the cell component of its object.
@@ -115,5 +119,17 @@ private:
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
-    static inline std::vector<engine::Ref<Troop>> listeners_;
+    // With each, one bit (of 64, by the identity of the cell) for each of the cells it remembers and currentCell:
+    // the cell underfoot is always one of them, so a change of owner looks closer only at the troops that have
+    // its cell's bit, without visiting every troop. Kept up to date wherever those cells change (rarely: not on
+    // each stay).
+    struct Listener {
+        engine::Ref<Troop> troop;
+        std::uint64_t cellBits = 0;
+    };
+    static std::uint64_t CellBit(const engine::Liveness* cell) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+    static inline std::vector<Listener> listeners_;
+    std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
 };
