@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics2d/Collider2D.h"
 
 namespace engine {
@@ -8,9 +11,20 @@ class CircleCollider2D : public Collider2D {
 public:
     StampedFloat radius{this, 0.5f};  // stamped: see Collider2D
 
-    Shape2D ShapeAt(const Pose2D& pose) const override;
+    // In line and final: the physics step remakes every moving circle's shape with it each step.
+    Shape2D ShapeAt(const Pose2D& pose) const final;
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "CircleCollider2D"; }
 };
+
+inline Shape2D CircleCollider2D::ShapeAt(const Pose2D& pose) const {
+    Shape2D s;
+    s.kind = Shape2D::Kind::Circle;
+    Vector2 off{offset.x * pose.scale.x, offset.y * pose.scale.y};
+    if (pose.rotation != 0) off = math::Rotate(off, pose.rotation);
+    s.center = pose.position + off;
+    s.radius = std::fabs(radius) * std::max(std::fabs(pose.scale.x), std::fabs(pose.scale.y));
+    return s;
+}
 
 }  // namespace engine

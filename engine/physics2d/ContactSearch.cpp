@@ -1,54 +1,44 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
 namespace engine {
 using namespace physics_detail;
 
-template <class Add>
-void PhysicsWorld::Impl::PairMovings(Add&& add) {
-    movingBoxes.clear();
+// The moving colliders' copies, in the order of `movings` (those of finite extent only).
+void PhysicsWorld::Impl::GatherMovings() {
+    BeginGather();
+    for (const int s : movings) GatherOne(s, proxies[std::size_t(s)]);
+}
+
+// Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
+void PhysicsWorld::Impl::BinMovings() {
     oversize.clear();
-    double extentSum = 0;
-    for (const int s : movings) {
-        const Bounds2D& b = proxies[s].box;
-        if (!Finite(b)) continue;
-        const Proxy& p = proxies[s];
-        movingBoxes.push_back({b, p.shape, s, p.body, p.trigger, p.serial});
-        extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
-    }
+    bucketItems.clear();
+    sortedBoxes.clear();
+    bucketNx = bucketNy = 0;
     const int n = int(movingBoxes.size());
-    if (n < 2) return;
-    auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
-        if (!a.box.Touches(b.box)) return;
-        ++stats.candidatePairs;
-        // MayTouch's tests, on the copies.
-        if (!a.trigger && !b.trigger) return;
-        if (a.body >= 0 && a.body == b.body) return;
-        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
-        add(a, b);
-    };
-    // Buckets twice the mean box (wider when that would make too many); the boxes wider than a bucket go to
-    // `oversize`.
-    Vector2 lo = movingBoxes[0].box.min * 0.5f + movingBoxes[0].box.max * 0.5f, hi = lo;
-    for (const MovingBox& m : movingBoxes) {
-        const Vector2 c = m.box.min * 0.5f + m.box.max * 0.5f;
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
+    if (n == 0) return;
+    // Buckets twice the mean box (wider when that would make too many).
+    const Vector2 lo = movingLo, hi = movingHi;
     const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
     const double maxBuckets = 4.0 * n + 64;
-    double c = std::max(1e-4, 2 * extentSum / n);
+    double c = std::max(1e-4, 2 * movingExtentSum / n);
     while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
     const float cell = float(c), inv = float(1.0 / c);
     const int nx = int(w / c) + 1, ny = int(h / c) + 1;
-    bucketOf.assign(std::size_t(n), -1);
-    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+    bucketNx = nx;
+    bucketNy = ny;
+    bucketOf.resize(std::size_t(n));
+    // (Two more at the end: the ranges below may reach one bucket past the last.)
+    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
     for (int i = 0; i < n; ++i) {
         const Bounds2D& b = movingBoxes[std::size_t(i)].box;
         if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
             oversize.push_back(i);
+            bucketOf[std::size_t(i)] = -1;
             continue;
         }
         const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
@@ -57,32 +47,52 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
     }
     for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
-    bucketItems.resize(std::size_t(bucketStart.back()));
-    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 1);
+    const std::size_t binned = std::size_t(bucketStart.back());
+    bucketItems.resize(binned);
+    sortedBoxes.resize(binned);
+    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 2);
     for (int i = 0; i < n; ++i)
-        if (bucketOf[std::size_t(i)] >= 0)
-            bucketItems[std::size_t(fillBuckets[std::size_t(bucketOf[std::size_t(i)])]++)] = i;
-    // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones.
-    for (int by = 0; by < ny; ++by)
-        for (int bx = 0; bx < nx; ++bx) {
-            const int b = by * nx + bx;
-            const int b0 = bucketStart[std::size_t(b)], b1 = bucketStart[std::size_t(b) + 1];
-            for (int k = b0; k < b1; ++k) {
-                const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
-                for (int l = k + 1; l < b1; ++l) pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
-                auto with = [&](int ox, int oy) __attribute__((always_inline)) {
-                    const int x = bx + ox, y = by + oy;
-                    if (x < 0 || x >= nx || y >= ny) return;
-                    const int o = y * nx + x;
-                    for (int l = bucketStart[std::size_t(o)]; l < bucketStart[std::size_t(o) + 1]; ++l)
-                        pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
-                };
-                with(1, 0);
-                with(-1, 1);
-                with(0, 1);
-                with(1, 1);
-            }
+        if (const int b = bucketOf[std::size_t(i)]; b >= 0) {
+            const int at = fillBuckets[std::size_t(b)]++;
+            bucketItems[std::size_t(at)] = i;
+            sortedBoxes[std::size_t(at)] = movingBoxes[std::size_t(i)].box;
         }
+}
+
+template <class Add>
+void PhysicsWorld::Impl::PairMovings(Add&& add) {
+    const int n = int(movingBoxes.size());
+    if (n < 2) return;
+    auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
+        ++stats.candidatePairs;
+        // MayTouch's tests, on the copies.
+        if (!a.trigger && !b.trigger) return;
+        if (a.body >= 0 && a.body == b.body) return;
+        if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
+        add(a, b);
+    };
+    const int nx = bucketNx, ny = bucketNy;
+    const std::size_t binned = bucketItems.size();
+    // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
+    // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
+    auto run = [&](const MovingBox& a, const Bounds2D& box, int from, int to) __attribute__((always_inline)) {
+        for (int l = from; l < to; ++l)
+            if (box.Touches(sortedBoxes[std::size_t(l)]))
+                pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+    };
+    int b = 0;
+    for (int k = 0; k < int(binned); ++k) {
+        while (bucketStart[std::size_t(b) + 1] <= k) ++b;
+        const int bx = b % nx, by = b / nx;
+        const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
+        const Bounds2D box = sortedBoxes[std::size_t(k)];
+        run(a, box, k + 1, bucketStart[std::size_t(b) + (bx + 1 < nx ? 2 : 1)]);
+        if (by + 1 < ny) {
+            const int up = b + nx;
+            run(a, box, bucketStart[std::size_t(up - (bx > 0 ? 1 : 0))],
+                bucketStart[std::size_t(up) + (bx + 1 < nx ? 2 : 1)]);
+        }
+    }
     // The wide ones against every other, each pair once.
     for (std::size_t k = 0; k < oversize.size(); ++k) {
         const int i = oversize[k];
@@ -90,41 +100,36 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
             if (j != i &&
                 (bucketOf[std::size_t(j)] >= 0 || std::find(oversize.begin(), oversize.begin() + std::ptrdiff_t(k),
                                                             j) == oversize.begin() + std::ptrdiff_t(k)))
-                pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
+                if (movingBoxes[std::size_t(i)].box.Touches(movingBoxes[std::size_t(j)].box))
+                    pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
     }
+}
+
+// A new generation of the index, for up to `contactCount` contacts.
+void PhysicsWorld::Impl::NewIndex(std::size_t contactCount) {
+    if (++indexGen == 0) {
+        for (Head& h : heads) h.gen = 0;
+        indexGen = 1;
+    }
+    if (heads.size() < proxies.size()) heads.resize(proxies.size());
+    kept.resize(contactCount);
 }
 
 // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
 void PhysicsWorld::Impl::IndexContacts() {
-    for (int k : keepers) keptRanges[std::size_t(k)].count = 0;
-    if (keptRanges.size() < proxies.size()) keptRanges.resize(proxies.size());
-    keepers.clear();
-    for (const Contact& c : contacts)
-        if (keptRanges[std::size_t(c.keeper)].count++ == 0) keepers.push_back(c.keeper);
-    int at = 0;
-    for (int k : keepers) {
-        KeptRange& r = keptRanges[std::size_t(k)];
-        r.first = at;
-        at += r.count;
-        r.count = 0;
-    }
-    keptItems.resize(contacts.size());
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const Contact& c = contacts[i];
-        KeptRange& r = keptRanges[std::size_t(c.keeper)];
-        const bool lo = c.slotLo == c.keeper;
-        keptItems[std::size_t(r.first + r.count++)] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, int(i)};
-    }
+    NewIndex(contacts.size());
+    for (std::size_t i = 0; i < contacts.size(); ++i) Index(i, contacts[i]);
+    indexed = true;
 }
 
 // The last step's contact between the two slots (kept by either), or -1. (Every contact in the list stands for the
 // slots' current colliders: those of a collider that left were dropped at the start of the step.)
 int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
-        const KeptRange& r = keptRanges[std::size_t(k)];
-        for (int i = r.first; i < r.first + r.count; ++i) {
-            const Kept& e = keptItems[std::size_t(i)];
-            if (e.other == o && e.otherSerial == so) return e.contact;
+        if (std::size_t(k) >= heads.size() || heads[std::size_t(k)].gen != indexGen) return -1;
+        for (int i = heads[std::size_t(k)].first; i >= 0; i = kept[std::size_t(i)].next) {
+            const Kept& e = kept[std::size_t(i)];
+            if (e.other == o && e.otherSerial == so) return i;
         }
         return -1;
     };
@@ -134,15 +139,12 @@ int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKee
 
 void PhysicsWorld::Impl::FindContacts() {
     begun.clear();
-    if (++findCount == 0) {
-        for (Contact& c : contacts) c.seen = 0;
-        findCount = 1;
-    }
-    IndexContacts();
+    found.assign(contacts.size(), 0);
+    if (!indexed) IndexContacts();
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
     auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
-                     int keeper) {
+                     int keeper, Collider2D* colA, Collider2D* colB) {
         Contact c;
         const bool aLow = idA < idB;
         c.idLo = aLow ? idA : idB;
@@ -152,10 +154,9 @@ void PhysicsWorld::Impl::FindContacts() {
         c.serLo = aLow ? serA : serB;
         c.serHi = aLow ? serB : serA;
         c.keeper = keeper;
-        c.colLo = proxies[std::size_t(c.slotLo)].col;
-        c.colHi = proxies[std::size_t(c.slotHi)].col;
+        c.colLo = aLow ? colA : colB;
+        c.colHi = aLow ? colB : colA;
         c.fresh = true;
-        c.seen = findCount;
         begun.push_back(c);
     };
     auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
@@ -163,9 +164,9 @@ void PhysicsWorld::Impl::FindContacts() {
         const int other = keeper == sa ? sb : sa;
         const int known = KnownContact(keeper, other, proxies[keeper].serial, proxies[other].serial);
         if (known >= 0)
-            contacts[std::size_t(known)].seen = findCount;
+            found[std::size_t(known)] = 1;
         else
-            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper);
+            begin(a.id, b.id, sa, sb, a.serial, b.serial, keeper, a.col, b.col);
     };
     // Two moving ones, from their boxes' copies: kept by the lower slot.
     auto addMoving = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
@@ -173,20 +174,23 @@ void PhysicsWorld::Impl::FindContacts() {
         const MovingBox& other = a.slot < b.slot ? b : a;
         const int known = KnownContact(keeper.slot, other.slot, keeper.serial, other.serial);
         if (known >= 0)
-            contacts[std::size_t(known)].seen = findCount;
+            found[std::size_t(known)] = 1;
         else
-            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
-                  keeper.slot);
+            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
     };
-    for (int ms : movings) {
-        Proxy& m = proxies[ms];
-        if (!Finite(m.box)) continue;
+    if (!movingsGathered) GatherMovings();
+    movingsGathered = false;
+    BinMovings();
+    // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
+    auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
+        const int ms = m.slot;
         const std::uint32_t serial = m.serial;
         // The static colliders binned in the cells the box covers, each once, then the loose ones from their
         // side-by-side copies (the two never share a collider, and `loose` holds each once).
         auto candidate = [&](int s, Proxy& q) __attribute__((always_inline)) {
             ++stats.candidatePairs;
-            if (MayTouch(m, q)) add(m, q, ms, s);
+            Proxy& mp = proxies[std::size_t(ms)];
+            if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
         if (itemNx > 0) {
@@ -217,16 +221,18 @@ void PhysicsWorld::Impl::FindContacts() {
                         // Kept by the moving side; the static one's proxy is read only for a contact that begins.
                         const int known = KnownContact(ms, it.slot, serial, it.serial);
                         if (known >= 0)
-                            contacts[std::size_t(known)].seen = findCount;
+                            found[std::size_t(known)] = 1;
                         else
-                            begin(m.id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial, it.serial, ms);
+                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms, m.col, it.col);
                     }
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
-    }
+    };
+    for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
+    for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
     PairMovings(addMoving);
 }
 
@@ -235,29 +241,54 @@ void PhysicsWorld::Impl::FindContacts() {
 void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     ended.clear();
     std::sort(begun.begin(), begun.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+    // The contacts fresh since the last merge stand where it put them while nothing was removed since
+    // (`freshPlaced`); otherwise the runs below clear every one.
+    const bool freshKnown = freshPlaced;
+    if (freshKnown)
+        for (const std::size_t i : freshAt) contacts[i].fresh = false;
     std::vector<Contact>& merged = mergeBuffer;
     merged.clear();
     merged.reserve(contacts.size() + begun.size());
-    std::size_t b = 0;
-    for (Contact& c : contacts) {
-        if (c.seen != findCount) {
-            CountContact(c, -1);
-            ended.push_back(c);
-            continue;
+    NewIndex(contacts.size() + begun.size());
+    freshAt.clear();
+    auto placeBegun = [&](std::size_t at) {
+        CountCurrent(begun[at], +1);
+        freshAt.push_back(merged.size());
+        Index(merged.size(), begun[at]);
+        merged.push_back(begun[at]);
+    };
+    // Runs of contacts that go on, copied at once, between those that end and those that begin.
+    const std::size_t n = contacts.size();
+    std::size_t b = 0, i = 0;
+    while (i < n) {
+        const std::size_t from = i;
+        if (b < begun.size()) {
+            const ContactKey next = Key(begun[b]);
+            while (i < n && found[i] && !(next < Key(contacts[i]))) ++i;
+        } else {
+            while (i < n && found[i]) ++i;
         }
-        const ContactKey k = Key(c);
-        for (; b < begun.size() && Key(begun[b]) < k; ++b) {
-            CountContact(begun[b], +1);
-            merged.push_back(begun[b]);
+        if (i > from) {
+            const std::size_t at = merged.size();
+            merged.insert(merged.end(), contacts.begin() + std::ptrdiff_t(from), contacts.begin() + std::ptrdiff_t(i));
+            for (std::size_t k = at; k < merged.size(); ++k) {
+                if (!freshKnown) merged[k].fresh = false;
+                Index(k, merged[k]);
+            }
         }
-        c.fresh = false;
-        merged.push_back(c);
+        if (i == n) break;
+        if (!found[i]) {
+            CountCurrent(contacts[i], -1);
+            ended.push_back(contacts[i]);
+            ++i;
+        } else {
+            placeBegun(b++);
+        }
     }
-    for (; b < begun.size(); ++b) {
-        CountContact(begun[b], +1);
-        merged.push_back(begun[b]);
-    }
+    for (; b < begun.size(); ++b) placeBegun(b);
     contacts.swap(merged);
+    indexed = true;
+    freshPlaced = true;
 }
 
 }  // namespace engine

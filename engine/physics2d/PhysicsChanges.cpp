@@ -1,12 +1,13 @@
 #include <algorithm>
 
 #include "engine/core/Stamp.h"
+#include "engine/physics2d/CircleCollider2D.h"
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
 namespace engine {
 using namespace physics_detail;
 
-Pose2D physics_detail::PoseWithChain(const Transform& t, std::uint64_t& key) {
+Pose2D physics_detail::PoseUnderChain(const Transform& t, std::uint64_t& key) {
     constexpr int kDepth = 64;
     const Transform* chain[kDepth];
     int n = 0;
@@ -72,7 +73,8 @@ bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     p.parent = t.parent();
     p.chainKey = key;
     p.trigger = p.col->isTrigger;
-    p.shape = p.col->ShapeAt(pose);
+    p.shape =
+        p.kind == Kind::Circle ? static_cast<const CircleCollider2D*>(p.col)->ShapeAt(pose) : p.col->ShapeAt(pose);
     p.box = p.shape.bounds();
     return chainChanged;
 }
@@ -99,8 +101,13 @@ void PhysicsWorld::Impl::SyncStatics() {
 
 void PhysicsWorld::Impl::SyncMovings() {
     std::vector<int> moved;
-    for (int slot : movings)
-        if (Refresh(proxies[slot])) moved.push_back(slot);
+    BeginGather();
+    for (int slot : movings) {
+        Proxy& p = proxies[slot];
+        if (Refresh(p)) moved.push_back(slot);
+        GatherOne(slot, p);
+    }
+    movingsGathered = moved.empty();
     for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
 }
 
@@ -179,7 +186,7 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true};
+        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id, p.col};
         UpdateItem(p);
     }
 }

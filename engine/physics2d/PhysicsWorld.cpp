@@ -15,8 +15,10 @@ void PhysicsWorld::Impl::Clear() {
     freeProxies.clear();
     statics.clear();
     dirtyStatics.clear();
-    keepers.clear();
-    keptRanges.clear();
+    heads.clear();
+    kept.clear();
+    indexed = false;
+    freshPlaced = false;
     ChangeStamps::Reset();
     movings.clear();
     loose.clear();
@@ -30,12 +32,17 @@ void PhysicsWorld::Impl::Clear() {
     itemNx = itemNy = 0;
     itemReach = {};
     contacts.clear();
+    slotContacts.clear();
+    movingsGathered = false;
+    freshAt.clear();
+    contactsDied = false;
     stats = {};
 }
 
 void PhysicsWorld::Impl::AddToList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
+    if (p.moving) movingsGathered = false;
     p.listPos = int(list.size());
     list.push_back(slot);
     if (!p.moving) {
@@ -48,6 +55,7 @@ void PhysicsWorld::Impl::AddToList(int slot) {
 void PhysicsWorld::Impl::RemoveFromList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
+    if (p.moving) movingsGathered = false;
     const int last = list.back();
     list[p.listPos] = last;
     proxies[last].listPos = p.listPos;
@@ -133,6 +141,8 @@ void PhysicsWorld::Register(Collider2D& c) {
     }
     Impl::Proxy& p = w.proxies[slot];
     p = Impl::Proxy{};
+    if (w.slotContacts.size() < w.proxies.size()) w.slotContacts.resize(w.proxies.size());
+    w.slotContacts[std::size_t(slot)] = 0;
     p.col = &c;
     p.go = &c.gameObject();
     p.transform = &c.transform();
@@ -155,12 +165,12 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     const int slot = c.slot_;
     Impl::Proxy& p = w.proxies[slot];
     const std::uint32_t serial = p.serial;
-    const bool hadContacts = p.contacts > 0;
+    const bool hadContacts = w.slotContacts[std::size_t(slot)] > 0;
     ++w.leaves;
     w.RemoveFromList(slot);
     p.col = nullptr;
     p.go = nullptr;
-    p.contacts = 0;
+    w.slotContacts[std::size_t(slot)] = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;
     if (hadContacts) w.EndContactsOf(slot, serial, c);

@@ -189,6 +189,7 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
         if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
             (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
             c.dead = true;
+            contactsDied = true;
             return;
         }
         if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
@@ -227,7 +228,12 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
 void PhysicsWorld::Impl::Step(float dt) {
     if (stepping) return;
     stats = {};
-    std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+    if (contactsDied) {
+        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+        contactsDied = false;
+        indexed = false;
+        freshPlaced = false;
+    }
     ApplyBodies(dt);
     Sync();
     FindContacts();
@@ -241,8 +247,11 @@ void PhysicsWorld::Impl::Step(float dt) {
     stepping = true;
     const unsigned ep = epoch;
     const std::size_t n = contacts.size();
-    for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i)
-        if (contacts[i].fresh) DeliverPair(i, Call::Enter, ep);
+    // (Nothing adds, moves or freshens contacts during the calls; a reset empties the list and changes the epoch.)
+    for (const std::size_t i : freshAt) {
+        if (epoch != ep || i >= contacts.size()) break;
+        DeliverPair(i, Call::Enter, ep);
+    }
     for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
         if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
     }
@@ -254,12 +263,19 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     stepping = false;
     if (epoch != ep) return;
+    // Only a contact that began this step can have reached no side (the others kept theirs from their enter).
+    bool unreached = false;
+    for (const std::size_t i : freshAt) unreached |= contacts[i].entered == 0;
+    if (!contactsDied && !unreached) return;
     std::erase_if(contacts, [&](const Contact& c) {
         if (c.dead) return true;  // already uncounted
         if (c.entered != 0) return false;
         CountContact(c, -1);
         return true;
     });
+    contactsDied = false;
+    indexed = false;
+    freshPlaced = false;
 }
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
@@ -291,14 +307,20 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
         const bool isHi = c.slotHi == slot && c.serHi == serial;
         if (!isLo && !isHi) continue;
         c.dead = true;
+        contactsDied = true;
         const int otherSlot = isLo ? c.slotHi : c.slotLo;
         const std::uint32_t otherSerial = isLo ? c.serHi : c.serLo;
         if (Current(otherSlot, otherSerial)) {
-            --proxies[otherSlot].contacts;
+            --slotContacts[std::size_t(otherSlot)];
             ending.emplace_back(c, proxies[otherSlot].col);
         }
     }
-    if (!stepping) std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+    if (!stepping && contactsDied) {
+        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
+        contactsDied = false;
+        indexed = false;
+        freshPlaced = false;
+    }
     const unsigned ep = epoch;
     // A collider torn down with its object sends no exit to that object, only to the other side.
     const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;

@@ -732,6 +732,75 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// A board of equal cells at a regular pitch (searched by place) with a few odd colliders among them (another
+// size, a circle, one off the pitch, one on a taken place): the contacts stay those every pair test finds while
+// cells switch off and on, change their trigger flag, and later move a hair or a lot and change their size.
+TEST(PhysicsContacts, ARegularBoardFindsWhatEveryPairTestFinds) {
+    PhysicsFixture f;
+    Random::InitState(11);
+    std::vector<GameObject*> cells, troops;
+    GameObject& board = CreateGameObject("board");
+    board.transform().localPosition = {-3.25f, 2.5f, 0};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 14; ++x)
+            cells.push_back(
+                &f.Box("c", {x * 1.25f, y * 1.25f}, {1.1f, 1.1f}, (x * 7 + y) % 5 != 0, &board.transform()));
+    cells.push_back(&f.Box("big", {6.f, 6.f}, {2.7f, 0.6f}, true, &board.transform()));
+    cells.push_back(&f.Box("offPitch", {3.1f, 4.4f}, {1.1f, 1.1f}, true, &board.transform()));
+    cells.push_back(&f.Box("taken", {2.5f, 2.5f}, {1.1f, 1.1f}, true, &board.transform()));
+    {
+        GameObject& round = CreateGameObject("round", &board.transform());
+        round.transform().localPosition = {10.f, 3.f, 0};
+        auto& circle = round.AddComponent<CircleCollider2D>();
+        circle.radius = 0.7f;
+        circle.isTrigger = true;
+        cells.push_back(&round);
+    }
+    for (int i = 0; i < 50; ++i)
+        troops.push_back(
+            &f.Troop("t", {Random::Range(-4.f, 15.f), Random::Range(2.f, 15.f)}, Random::Range(0.1f, 0.7f)));
+    std::set<std::pair<const Collider2D*, const Collider2D*>> live;
+    for (GameObject* t : troops) {
+        const Collider2D* self = t->GetComponent<Collider2D>().Get();
+        t->GetComponent<Recorder>()->react = [&live, self](const char* what, Collider2D& other) {
+            const std::string w = what;
+            if (w == "Enter") EXPECT_TRUE(live.insert({self, &other}).second);
+            if (w == "Exit") EXPECT_EQ(live.erase({self, &other}), 1u);
+        };
+    }
+    for (int step = 0; step < 80; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.3f, 0.3f), Random::Range(-0.3f, 0.3f)));
+        GameObject& c = *cells[std::size_t(Random::Range(0, int(cells.size())))];
+        switch (step < 40 ? Random::Range(0, 2) : Random::Range(0, 4)) {
+            case 0: c.SetActive(!c.activeSelf()); break;
+            case 1: c.GetComponent<Collider2D>()->isTrigger = !c.GetComponent<Collider2D>()->isTrigger; break;
+            case 2:
+                c.transform().localPosition +=
+                    Vector3(Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f)) * (step % 2 ? 1e-4f : 0.5f);
+                break;
+            default: c.transform().localScale = {Random::Range(0.8f, 1.2f), Random::Range(0.8f, 1.2f), 1}; break;
+        }
+        f.Step();
+        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
+        for (GameObject* t : troops) {
+            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+            for (GameObject* o : troops)
+                if (o != t && a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
+                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
+            for (GameObject* g : cells) {
+                if (!g->activeInHierarchy()) continue;
+                const Collider2D& b = g->GetComponent<Collider2D>().Checked();
+                if (a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
+            }
+        }
+        ASSERT_EQ(live, expected) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 20u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
 // sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
 // exact, every pose here being a plain position.)

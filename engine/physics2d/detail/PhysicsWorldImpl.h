@@ -5,6 +5,7 @@
 //  ContactSearch.cpp   this step's contacts: statics by the cells a moving box covers, moving pairs by buckets
 //  TriggerCalls.cpp    the step itself and the enter / stay / exit calls, safe against what the calls do
 //  PhysicsQueries.cpp  OverlapPoint, OverlapCircleAll, Raycast
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,21 @@ constexpr std::string_view CallName(Call c) {
 
 // World pose of a transform plus a key of its chain of ancestors, so that a re-parenting anywhere above a
 // collider is noticed without asking every object for its components.
-Pose2D PoseWithChain(const Transform& t, std::uint64_t& key);
+Pose2D PoseUnderChain(const Transform& t, std::uint64_t& key);
+constexpr std::uint64_t kChainSeed = 0x9e3779b97f4a7c15ull;
+// The same for a transform with no parent or a parent at the root (most moving colliders), in line: the walk
+// above, for a chain of one or two.
+inline Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
+    const Transform* parent = t.parent();
+    if (parent && parent->parent()) return PoseUnderChain(t, key);
+    auto mix = [](std::uint64_t k, const Transform* p) {
+        return k ^ (reinterpret_cast<std::uintptr_t>(p) + kChainSeed + (k << 6) + (k >> 2));
+    };
+    key = mix(kChainSeed, &t);
+    if (!parent) return Pose2D{}.Then(t);
+    key = mix(key, parent);
+    return Pose2D{}.Then(*parent).Then(t);
+}
 
 inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
 
@@ -73,7 +88,6 @@ struct PhysicsWorld::Impl {
         Bounds2D fat{};
         int listPos = -1;
         int loosePos = -1;  // in `loose` while a static one is outside the grid
-        int contacts = 0;
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
@@ -93,8 +107,7 @@ struct PhysicsWorld::Impl {
         std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
         bool fresh = false;        // began this step
         bool dead = false;
-        int keeper = -1;         // the slot whose list of contacts holds it (see FindContacts)
-        std::uint32_t seen = 0;  // the search that last found it
+        int keeper = -1;  // the slot whose list of contacts holds it (see FindContacts)
         // The two colliders, and the trigger entry points each side's object may have (CallsOf) as of AttachCount
         // `callsAt`: what the calls read of the sides without looking at their proxies.
         Collider2D* colLo = nullptr;
@@ -237,6 +250,8 @@ struct PhysicsWorld::Impl {
         std::uint32_t serial;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
+        std::uint64_t id;
+        Collider2D* col;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -276,32 +291,69 @@ struct PhysicsWorld::Impl {
         int body;
         bool trigger;
         std::uint32_t serial;
+        std::uint64_t id;
+        Collider2D* col;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
+    double movingExtentSum = 0;          // of their boxes' larger sides
+    Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
+    std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
+    // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
+    // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
+    // changed its body since).
+    void GatherMovings();
+    bool movingsGathered = false;
+    void BeginGather() {
+        movingBoxes.clear();
+        movingBoxes.reserve(movings.size());
+        movingExtentSum = 0;
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        movingLo = {kInf, kInf};
+        movingHi = {-kInf, -kInf};
+    }
+    void GatherOne(int slot, const Proxy& p) {
+        if (!physics_detail::Finite(p.box)) return;
+        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col});
+        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
+        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
+        movingLo = {std::min(movingLo.x, c.x), std::min(movingLo.y, c.y)};
+        movingHi = {std::max(movingHi.x, c.x), std::max(movingHi.y, c.y)};
+    }
+    void BinMovings();
+    int bucketNx = 0, bucketNy = 0;
 
     template <class Add>
     void PairMovings(Add&& add);
 
-    // This step's contacts: those that go on keep their place in `contacts` (marked with this step's number),
+    // This step's contacts: those that go on keep their place in `contacts` (marked in `found`),
     // those that begin are gathered in `begun`. Every contact is kept by the moving collider that found it
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
-    std::uint32_t findCount = 0;
+    std::vector<std::uint8_t> found;  // by place in `contacts`: the search found it again
     std::vector<Contact> begun;
-    // The slots that keep contacts, and their contacts slot by slot: the other side and where the contact is.
+    // The contacts by keeper, made as the merge places them: each slot's latest one (`heads`, of index generation
+    // `gen`) and, by place in `contacts`, the other side and the keeper's next one. Good while `indexed` holds: any
+    // removal from `contacts` clears it, and the search then indexes the list anew.
     struct Kept {
         int other;
         std::uint32_t otherSerial;
-        int contact;
+        int next;
     };
-    std::vector<int> keepers;
-    std::vector<Kept> keptItems;
-    // Each slot's place in `keptItems`, side by side rather than in the proxies (the search looks them up often).
-    struct KeptRange {
-        int first = 0, count = 0;
+    struct Head {
+        std::uint32_t gen = 0;
+        int first = -1;
     };
-    std::vector<KeptRange> keptRanges;
-
+    std::vector<Kept> kept;
+    std::vector<Head> heads;
+    std::uint32_t indexGen = 0;
+    bool indexed = false;
+    void NewIndex(std::size_t contactCount);
+    void Index(std::size_t at, const Contact& c) {
+        const bool lo = c.slotLo == c.keeper;
+        Head& h = heads[std::size_t(c.keeper)];
+        kept[at] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, h.gen == indexGen ? h.first : -1};
+        h = {indexGen, int(at)};
+    }
     // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
     void IndexContacts();
     // The last step's contact between the two slots (kept by either), or -1.
@@ -313,10 +365,21 @@ struct PhysicsWorld::Impl {
     // begun join in key order (they are few: only they are sorted).
     void MergeContacts(std::vector<Contact>& ended);
     std::vector<Contact> mergeBuffer;
+    std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
+    bool freshPlaced = false;          // and they still stand there (nothing was removed since the merge)
+    bool contactsDied = false;         // some contact in `contacts` is marked dead
 
+    // Each slot's count of contacts, side by side (the merge counts those that begin and end).
+    std::vector<int> slotContacts;
     void CountContact(const Contact& c, int delta) {
-        if (Current(c.slotLo, c.serLo)) proxies[c.slotLo].contacts += delta;
-        if (Current(c.slotHi, c.serHi)) proxies[c.slotHi].contacts += delta;
+        if (Current(c.slotLo, c.serLo)) slotContacts[std::size_t(c.slotLo)] += delta;
+        if (Current(c.slotHi, c.serHi)) slotContacts[std::size_t(c.slotHi)] += delta;
+    }
+    // The same for a contact whose sides are known to be current (during the search and the merge no collider
+    // leaves, and every contact in the list stands for current colliders).
+    void CountCurrent(const Contact& c, int delta) {
+        slotContacts[std::size_t(c.slotLo)] += delta;
+        slotContacts[std::size_t(c.slotHi)] += delta;
     }
 
     // Sends one call to every awoken component of `go` while it stays active and both colliders live; `stillValid`
