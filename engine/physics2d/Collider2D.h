@@ -23,6 +23,11 @@ class Rigidbody2D;
 //
 // Its settings (isTrigger, offset, and a shape's size) are stamped state: every write gives the collider a new
 // changeStamp(), which is how the physics world learns that a collider that does not move changed.
+//
+// A contact group is set by code (it is no content setting): colliders that share a group other than 0 make no
+// contact with one another, so neither side hears of the other, as for two colliders of one body. Queries are
+// not filtered by it. Putting two touching colliders in one group ends their contact at the next step (exit
+// calls as for shapes that parted).
 class Collider2D : public Component {
 public:
     StampedBool isTrigger{this, false};
@@ -40,6 +45,13 @@ public:
     // True while registered with the physics world (enabled in an active object).
     bool IsSimulated() const;
 
+    int contactGroup() const { return contactGroup_; }
+    void SetContactGroup(int group) {
+        if (group == contactGroup_) return;
+        contactGroup_ = group;
+        MarkChanged();
+    }
+
     // The shape for a given world placement of the transform.
     virtual Shape2D ShapeAt(const Pose2D& pose) const = 0;
 
@@ -52,6 +64,7 @@ private:
     friend class PhysicsWorld;
     int slot_ = -1;
     unsigned epoch_ = 0;
+    int contactGroup_ = 0;
 };
 
 }  // namespace engine

@@ -62,12 +62,13 @@ void PhysicsWorld::Impl::BinMovings() {
 template <class Add>
 void PhysicsWorld::Impl::PairMovings(Add&& add) {
     const int n = int(movingBoxes.size());
-    if (n < 2) return;
+    if (n < 2 || movingsOneGroup) return;
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
         ++stats.candidatePairs;
         // MayTouch's tests, on the copies.
         if (!a.trigger && !b.trigger) return;
         if (a.body >= 0 && a.body == b.body) return;
+        if (a.group != 0 && a.group == b.group) return;
         if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
         add(a, b);
     };
@@ -217,6 +218,7 @@ void PhysicsWorld::Impl::FindContacts() {
                         ++stats.candidatePairs;
                         if (!m.trigger && !it.trigger) continue;
                         if (m.body >= 0 && m.body == it.body) continue;
+                        if (m.group != 0 && m.group == it.group) continue;
                         if (!m.shape.Overlaps(it.shape)) continue;
                         // Kept by the moving side; the static one's proxy is read only for a contact that begins.
                         const int known = KnownContact(ms, it.slot, serial, it.serial);

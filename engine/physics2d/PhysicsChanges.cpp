@@ -73,6 +73,7 @@ bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     p.parent = t.parent();
     p.chainKey = key;
     p.trigger = p.col->isTrigger;
+    p.group = p.col->contactGroup();
     p.shape =
         p.kind == Kind::Circle ? static_cast<const CircleCollider2D*>(p.col)->ShapeAt(pose) : p.col->ShapeAt(pose);
     p.box = p.shape.bounds();
@@ -186,7 +187,7 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id, p.col};
+        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id, p.col, p.group};
         UpdateItem(p);
     }
 }
@@ -199,6 +200,7 @@ void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;
+    it.group = p.group;
     const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),
                         std::max(p.binnedAt.y - p.box.min.y, p.box.max.y - p.binnedAt.y)};
     // (With a margin for the rounding of the search's cell range.)

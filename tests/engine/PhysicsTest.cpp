@@ -157,6 +157,34 @@ TEST(PhysicsContacts, TwoCollidersOfOneBodyNeverTouch) {
     EXPECT_TRUE(TakeJournal().empty());
 }
 
+// Colliders of one contact group never touch, whether both move or one is static; others still touch them; a
+// contact ends at the step after its sides joined one group, and begins again once they leave it.
+TEST(PhysicsContacts, CollidersOfOneContactGroupNeverTouch) {
+    PhysicsFixture f;
+    GameObject& a = f.Troop("a", {0, 0});
+    GameObject& b = f.Troop("b", {0.2f, 0});
+    GameObject& cell = f.Box("cell", {0, 0});
+    auto group = [](GameObject& go, int g) { go.GetComponent<Collider2D>().Checked().SetContactGroup(g); };
+    group(a, 1);
+    group(b, 1);
+    group(cell, 1);
+    f.Step(2);
+    EXPECT_TRUE(TakeJournal().empty());
+
+    group(cell, 2);
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter cell", "cell Enter a", "b Enter cell", "cell Enter b"}));
+
+    group(b, 2);  // now with the cell, apart from a
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter b", "b Enter a", "a Stay cell", "cell Stay a",
+                                                      "b Exit cell", "cell Exit b"}));
+    group(b, 0);
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"b Enter cell", "cell Enter b", "a Stay b", "b Stay a",
+                                                      "a Stay cell", "cell Stay a"}));
+}
+
 TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
     PhysicsFixture f;
     // Cells made in this order; the troop overlaps all three, the last reported is the last made.

@@ -69,6 +69,7 @@ struct PhysicsWorld::Impl {
         Kind kind = Kind::Other;
         std::uint32_t serial = 0;
         // Cold.
+        int group = 0;  // the collider's contact group
         std::uint32_t stamp = 0;
         std::uint64_t id = 0;
         GameObject* go = nullptr;
@@ -226,6 +227,7 @@ struct PhysicsWorld::Impl {
     bool MayTouch(const Proxy& a, const Proxy& b) const {
         if (!a.trigger && !b.trigger) return false;
         if (a.body >= 0 && a.body == b.body) return false;
+        if (a.group != 0 && a.group == b.group) return false;
         if (Apart(a.box, b.box)) return false;
         return a.shape.Overlaps(b.shape);
     }
@@ -252,6 +254,7 @@ struct PhysicsWorld::Impl {
         bool live;  // still binned: not loose, moving or gone since
         std::uint64_t id;
         Collider2D* col;
+        int group;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -293,6 +296,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t serial;
         std::uint64_t id;
         Collider2D* col;
+        int group;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
@@ -311,10 +315,12 @@ struct PhysicsWorld::Impl {
         constexpr float kInf = std::numeric_limits<float>::infinity();
         movingLo = {kInf, kInf};
         movingHi = {-kInf, -kInf};
+        movingsOneGroup = true;
     }
     void GatherOne(int slot, const Proxy& p) {
         if (!physics_detail::Finite(p.box)) return;
-        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col});
+        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col, p.group});
+        movingsOneGroup = movingsOneGroup && p.group != 0 && p.group == movingBoxes.front().group;
         movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
         const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
         movingLo = {std::min(movingLo.x, c.x), std::min(movingLo.y, c.y)};
@@ -322,6 +328,8 @@ struct PhysicsWorld::Impl {
     }
     void BinMovings();
     int bucketNx = 0, bucketNy = 0;
+    // Every copy is of one contact group other than 0: no two of them touch (a board of troops).
+    bool movingsOneGroup = true;
 
     template <class Add>
     void PairMovings(Add&& add);

@@ -54,6 +54,8 @@ void DirectionWiseEyes::Reflect(engine::Reflector& r) {
 // Rather than every troop listening to every change of owner, one handler hands the change to the troops standing
 // on that cell, in the order the troops started.
 void Troop::Start() {
+    for (const auto& c : gameObject().components())
+        if (auto* collider = dynamic_cast<engine::Collider2D*>(c.get())) collider->SetContactGroup(kContactGroup);
     static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
     (void)ownerSwitchedHandler;
     const std::size_t kept = static_cast<std::size_t>(

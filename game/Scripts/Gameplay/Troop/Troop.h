@@ -46,6 +46,10 @@ public:
 
     static MovementDirections GetDirectionFromVector(engine::Vector2 dir);
 
+    // The troops' colliders share this contact group: troops pass through one another, and nothing of a troop
+    // reacts to another troop (it is no building, obstacle or cell), so their contacts would only cost.
+    static constexpr int kContactGroup = 1;
+
     void Start() override;
     void OnDestroy() override;
     void FixedUpdate() override;
