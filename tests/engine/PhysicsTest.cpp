@@ -173,16 +173,17 @@ TEST(PhysicsContacts, CollidersOfOneContactGroupNeverTouch) {
 
     group(cell, 2);
     f.Step();
-    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter cell", "cell Enter a", "b Enter cell", "cell Enter b"}));
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"a Enter cell", "cell Enter a", "b Enter cell", "cell Enter b"}));
 
     group(b, 2);  // now with the cell, apart from a
     f.Step();
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"a Enter b", "b Enter a", "a Stay cell", "cell Stay a",
-                                                      "b Exit cell", "cell Exit b"}));
+                                                       "b Exit cell", "cell Exit b"}));
     group(b, 0);
     f.Step();
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"b Enter cell", "cell Enter b", "a Stay b", "b Stay a",
-                                                      "a Stay cell", "cell Stay a"}));
+                                                       "a Stay cell", "cell Stay a"}));
 }
 
 TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
