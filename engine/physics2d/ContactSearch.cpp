@@ -62,7 +62,7 @@ void PhysicsWorld::Impl::BinMovings() {
 template <class Add>
 void PhysicsWorld::Impl::PairMovings(Add&& add) {
     const int n = int(movingBoxes.size());
-    if (n < 2 || movingsOneGroup) return;
+    if (n < 2) return;
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
         ++stats.candidatePairs;
         // MayTouch's tests, on the copies.
@@ -181,7 +181,8 @@ void PhysicsWorld::Impl::FindContacts() {
     };
     if (!movingsGathered) GatherMovings();
     movingsGathered = false;
-    BinMovings();
+    const bool pairsToFind = movingBoxes.size() > 1 && !movingsOneGroup;
+    if (pairsToFind) BinMovings();
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -233,6 +234,11 @@ void PhysicsWorld::Impl::FindContacts() {
         for (const LooseBox& l : looseBoxes)
             if (l.box.Touches(box)) candidate(l.slot, proxies[l.slot]);
     };
+    if (!pairsToFind) {
+        // No moving pairs to look for, so no buckets: the statics are searched in the copies' order.
+        for (const MovingBox& m : movingBoxes) searchStatics(m);
+        return;
+    }
     for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
     for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
     PairMovings(addMoving);
