@@ -80,6 +80,21 @@ struct PhysicsFixture {
 
 Rigidbody2D& BodyOf(GameObject& go) { return go.GetComponent<Rigidbody2D>().Checked(); }
 
+// The contacts the troops' calls report as live, from the troops' side: an enter adds one (never twice), an exit
+// removes one that was there, and with `checkStays` a stay must be of a live one.
+using LiveContacts = std::set<std::pair<const Collider2D*, const Collider2D*>>;
+void TrackLiveContacts(const std::vector<GameObject*>& troops, LiveContacts& live, bool checkStays) {
+    for (GameObject* t : troops) {
+        const Collider2D* self = t->GetComponent<Collider2D>().Get();
+        t->GetComponent<Recorder>()->react = [&live, self, checkStays](const char* what, Collider2D& other) {
+            const std::string w = what;
+            if (w == "Enter") EXPECT_TRUE(live.insert({self, &other}).second);
+            if (w == "Exit") EXPECT_EQ(live.erase({self, &other}), 1u);
+            if (checkStays && w == "Stay") EXPECT_TRUE(live.count({self, &other}));
+        };
+    }
+}
+
 }  // namespace
 
 TEST(PhysicsContacts, EnterOnceThenStayEveryStepThenExit) {
@@ -702,16 +717,8 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
         troops.push_back(&t);
     }
     // Live contacts as the callbacks report them, from the troops' side.
-    std::set<std::pair<const Collider2D*, const Collider2D*>> live;
-    for (GameObject* t : troops) {
-        const Collider2D* self = t->GetComponent<Collider2D>().Get();
-        t->GetComponent<Recorder>()->react = [&live, self](const char* what, Collider2D& other) {
-            const std::string w = what;
-            if (w == "Enter") EXPECT_TRUE(live.insert({self, &other}).second);
-            if (w == "Exit") EXPECT_EQ(live.erase({self, &other}), 1u);
-            if (w == "Stay") EXPECT_TRUE(live.count({self, &other}));
-        };
-    }
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
     for (int step = 0; step < 60; ++step) {
         for (GameObject* t : troops)
             BodyOf(*t).MovePosition(t->transform().position() +
@@ -788,15 +795,8 @@ TEST(PhysicsContacts, ARegularBoardFindsWhatEveryPairTestFinds) {
     for (int i = 0; i < 50; ++i)
         troops.push_back(
             &f.Troop("t", {Random::Range(-4.f, 15.f), Random::Range(2.f, 15.f)}, Random::Range(0.1f, 0.7f)));
-    std::set<std::pair<const Collider2D*, const Collider2D*>> live;
-    for (GameObject* t : troops) {
-        const Collider2D* self = t->GetComponent<Collider2D>().Get();
-        t->GetComponent<Recorder>()->react = [&live, self](const char* what, Collider2D& other) {
-            const std::string w = what;
-            if (w == "Enter") EXPECT_TRUE(live.insert({self, &other}).second);
-            if (w == "Exit") EXPECT_EQ(live.erase({self, &other}), 1u);
-        };
-    }
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/false);
     for (int step = 0; step < 80; ++step) {
         for (GameObject* t : troops)
             BodyOf(*t).MovePosition(t->transform().position() +
