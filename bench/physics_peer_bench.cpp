@@ -15,7 +15,7 @@
 // Prints microseconds per step and the ratios Box2D / ours and ours / flat grid. `--steps N` sets the timed steps
 // per case (default 400); the benchmark harness's --benchmark_min_time below 0.2 s makes it 60. Each case runs
 // `--repeat N` times (default 3), the implementations in turns, and the best time of each counts. `--only ours`
-// (or box2d, flat) runs that one alone, for a profiler.
+// (or box2d, flat) runs that one alone, for a profiler; `--case TROOPS:SIDE` runs that case alone.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -339,6 +339,7 @@ Result RunBox2D(int troops, int side, int steps) {
 int main(int argc, char** argv) {
     int steps = 400, repeat = 3;
     std::string only;
+    int onlyTroops = 0, onlySide = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
@@ -346,6 +347,8 @@ int main(int argc, char** argv) {
             steps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            std::sscanf(argv[++i], "%d:%d", &onlyTroops, &onlySide);
         else if (!std::strncmp(argv[i], "--benchmark_min_time=", 21) && std::atof(argv[i] + 21) < 0.2)
             steps = 60;
     }
@@ -359,6 +362,7 @@ int main(int argc, char** argv) {
     const int cases[][2] = {{250, 64}, {1000, 64}, {4000, 64}, {1000, 128}};
     for (const auto& c : cases) {
         const int troops = c[0], side = c[1];
+        if (onlyTroops && (troops != onlyTroops || side != onlySide)) continue;
         auto runs = [&](const char* name) { return only.empty() || only == name; };
         // Each is run `repeat` times, in turns, and its best time kept: the machine may be busy with other work.
         Result flat{1, 0, "-"}, ours{1, 0, "-"}, box;
