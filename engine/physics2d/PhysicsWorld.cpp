@@ -17,7 +17,8 @@ void PhysicsWorld::Impl::Clear() {
     dirtyStatics.clear();
     heads.clear();
     kept.clear();
-    indexed = false;
+    freeKept.clear();
+    sides.clear();
     freshPlaced = false;
     ChangeStamps::Reset();
     movings.clear();
@@ -151,6 +152,10 @@ void PhysicsWorld::Register(Collider2D& c) {
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
     p.serial = w.nextSerial++;
+    if (w.sides.size() < w.proxies.size()) w.sides.resize(w.proxies.size());
+    w.sides[std::size_t(slot)] = {};
+    w.sides[std::size_t(slot)].col = &c;
+    w.sides[std::size_t(slot)].serial = p.serial;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
     w.Refresh(p);

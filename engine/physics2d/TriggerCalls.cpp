@@ -42,7 +42,7 @@ void PhysicsWorld::Impl::Deliver(GameObject& go, Collider2D& other, Call call, S
         }
 }
 
-void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
     Guarded(c, CallName(call), [&] {
         switch (call) {
             case Call::Enter: c.OnTriggerEnter2D(other); break;
@@ -182,58 +182,65 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
     auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
     const std::uint64_t leavesBefore = leaves;
     for (int side = 0; side < 2; ++side) {
-        if (!valid()) return;
-        Contact& c = contacts[i];
-        // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
-        // contact was current when the step found it.
-        if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
-            (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
-            c.dead = true;
-            contactsDied = true;
-            return;
+        // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
+        // or makes a slot stop being current, and every contact was current when the step found it.
+        if (side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) {
+            if (!valid()) return;
+            Contact& c = contacts[i];
+            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
+                c.dead = true;
+                contactsDied = true;
+                return;
+            }
         }
+        Contact& c = contacts[i];
         if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
         // Registered colliders: enabled in active objects. A side none of whose components has the entry
         // point (a board cell's, mostly) is passed over without reading its proxy or its object.
-        if (c.callsAt != World::AttachCount()) {
-            c.calls[0] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotLo]));
-            c.calls[1] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotHi]));
-            c.callsAt = World::AttachCount();
+        const int selfSlot = side == 0 ? c.slotLo : c.slotHi;
+        const int otherSlot = side == 0 ? c.slotHi : c.slotLo;
+        Side& s = sides[std::size_t(selfSlot)];
+        if (s.callsAt != World::AttachCount()) {
+            s.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
+            s.callsAt = World::AttachCount();
         }
-        if (!(c.calls[side] & WantedBit(call))) continue;
-        Collider2D* other = side == 0 ? c.colHi : c.colLo;
+        if (!(s.calls & WantedBit(call))) continue;
+        Collider2D& other = *sides[std::size_t(otherSlot)].col;
         const std::uint64_t lists = GameObject::ComponentListChanges();
-        if (c.calleeAt == lists && c.callee[side]) {
-            DeliverKnown(*c.callee[side], c.calleeIndex[side], c.calleeListSize[side], *other, call, valid);
+        if (s.calleeAt == lists) {
+            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, other, call, valid);
             continue;
         }
-        Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
+        Proxy& selfProxy = proxies[std::size_t(selfSlot)];
         GameObject* self = selfProxy.go;
         // Noted where DeliverDirect would call directly.
         if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
             selfProxy.callsSize == self->components().size()) {
-            if (c.calleeAt != lists) {
-                c.callee[0] = c.callee[1] = nullptr;
-                c.calleeAt = lists;
-            }
-            c.callee[side] = self->components()[selfProxy.callers[0]].get();
-            c.calleeIndex[side] = selfProxy.callers[0];
-            c.calleeListSize[side] = std::uint32_t(selfProxy.callsSize);
+            s.callee = self->components()[selfProxy.callers[0]].get();
+            s.calleeIndex = selfProxy.callers[0];
+            s.calleeListSize = std::uint32_t(selfProxy.callsSize);
+            s.calleeAt = lists;
         }
-        if (!DeliverDirect(selfProxy, *self, *other, call, valid))
-            DeliverTo(*self, *other, call, valid, true, &selfProxy);
+        if (!DeliverDirect(selfProxy, *self, other, call, valid))
+            DeliverTo(*self, other, call, valid, true, &selfProxy);
     }
+}
+
+// Drops the contacts marked dead from `contacts`, and their entries.
+void PhysicsWorld::Impl::EraseDead() {
+    std::erase_if(contacts, [&](const Contact& c) {
+        if (!c.dead) return false;
+        DropEntry(c.entry);
+        return true;
+    });
+    contactsDied = false;
+    freshPlaced = false;
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
     if (stepping) return;
     stats = {};
-    if (contactsDied) {
-        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        contactsDied = false;
-        indexed = false;
-        freshPlaced = false;
-    }
+    if (contactsDied) EraseDead();
     ApplyBodies(dt);
     Sync();
     FindContacts();
@@ -247,13 +254,16 @@ void PhysicsWorld::Impl::Step(float dt) {
     stepping = true;
     const unsigned ep = epoch;
     const std::size_t n = contacts.size();
-    // (Nothing adds, moves or freshens contacts during the calls; a reset empties the list and changes the epoch.)
+    // (Nothing adds, moves or freshens contacts during the calls; a reset empties the list and changes the epoch,
+    // and counts as a leave.)
     for (const std::size_t i : freshAt) {
         if (epoch != ep || i >= contacts.size()) break;
         DeliverPair(i, Call::Enter, ep);
     }
-    for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
-        if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (leaves != leavesAtFind && (epoch != ep || i >= contacts.size())) break;
+        const Contact& c = contacts[i];
+        if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep);
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;
@@ -268,25 +278,30 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (const std::size_t i : freshAt) unreached |= contacts[i].entered == 0;
     if (!contactsDied && !unreached) return;
     std::erase_if(contacts, [&](const Contact& c) {
-        if (c.dead) return true;  // already uncounted
+        if (c.dead) {  // already uncounted
+            DropEntry(c.entry);
+            return true;
+        }
         if (c.entered != 0) return false;
         CountContact(c, -1);
+        DropEntry(c.entry);
         return true;
     });
     contactsDied = false;
-    indexed = false;
     freshPlaced = false;
 }
 
 // A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
 // passed over without a look at its object.
-std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) {
-    std::uint8_t sides = c.entered;
-    if (c.callsAt == World::AttachCount()) {
-        if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
-        if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
-    }
-    return sides;
+std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) const {
+    std::uint8_t reach = c.entered;
+    auto noExit = [&](int slot, std::uint32_t serial) {
+        const Side& s = sides[std::size_t(slot)];
+        return s.serial == serial && s.callsAt == World::AttachCount() && !(s.calls & World::kTriggerExit);
+    };
+    if ((reach & 1) && noExit(c.slotLo, c.serLo)) reach &= ~1u;
+    if ((reach & 2) && noExit(c.slotHi, c.serHi)) reach &= ~2u;
+    return reach;
 }
 
 void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
@@ -315,12 +330,7 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
             ending.emplace_back(c, proxies[otherSlot].col);
         }
     }
-    if (!stepping && contactsDied) {
-        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        contactsDied = false;
-        indexed = false;
-        freshPlaced = false;
-    }
+    if (!stepping && contactsDied) EraseDead();
     const unsigned ep = epoch;
     // A collider torn down with its object sends no exit to that object, only to the other side.
     const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;
