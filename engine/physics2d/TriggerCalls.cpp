@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/base/Guard.h"
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
@@ -43,13 +44,11 @@ void PhysicsWorld::Impl::Deliver(GameObject& go, Collider2D& other, Call call, S
 }
 
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
-    Guarded(c, CallName(call), [&] {
-        switch (call) {
-            case Call::Enter: c.OnTriggerEnter2D(other); break;
-            case Call::Stay: c.OnTriggerStay2D(other); break;
-            case Call::Exit: c.OnTriggerExit2D(other); break;
-        }
-    });
+    switch (call) {
+        case Call::Enter: Guarded(c, CallName(Call::Enter), [&c, &other] { c.OnTriggerEnter2D(other); }); break;
+        case Call::Stay: Guarded(c, CallName(Call::Stay), [&c, &other] { c.OnTriggerStay2D(other); }); break;
+        case Call::Exit: Guarded(c, CallName(Call::Exit), [&c, &other] { c.OnTriggerExit2D(other); }); break;
+    }
 }
 
 // The common case, a side with one component that has trigger entry points and a list as recorded: that
@@ -177,53 +176,71 @@ template <class StillValid>
     }
 }
 
+// A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long way.
+template <class StillValid>
+[[gnu::noinline]] void PhysicsWorld::Impl::DeliverNoted(int selfSlot, int otherSlot, Call call,
+                                                        StillValid& stillValid) {
+    const std::uint64_t lists = GameObject::ComponentListChanges();
+    Side& s = sides[std::size_t(selfSlot)];
+    if (s.callsAt != World::AttachCount()) {
+        s.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
+        s.callsAt = World::AttachCount();
+    }
+    if (!(s.calls & WantedBit(call))) {
+        if (!(s.calls & kTriggerCalls)) {
+            s.callee = nullptr;
+            s.calleeAt = lists;
+        }
+        return;
+    }
+    Collider2D& other = *sides[std::size_t(otherSlot)].col;
+    Proxy& selfProxy = proxies[std::size_t(selfSlot)];
+    GameObject* self = selfProxy.go;
+    // Noted where DeliverDirect would call directly.
+    if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
+        selfProxy.callsSize == self->components().size()) {
+        s.callee = self->components()[selfProxy.callers[0]].get();
+        s.calleeIndex = selfProxy.callers[0];
+        s.calleeListSize = std::uint32_t(selfProxy.callsSize);
+        s.calleeAt = lists;
+    }
+    if (!DeliverDirect(selfProxy, *self, other, call, stillValid))
+        DeliverTo(*self, other, call, stillValid, true, &selfProxy);
+}
+
 // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
     auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
     const std::uint64_t leavesBefore = leaves;
-    for (int side = 0; side < 2; ++side) {
+    // False once the contact no longer stands.
+    auto deliver = [&](auto sideConstant) __attribute__((always_inline)) {
+        constexpr int side = decltype(sideConstant)::value;
         // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
         // or makes a slot stop being current, and every contact was current when the step found it.
         if (side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) {
-            if (!valid()) return;
+            if (!valid()) return false;
             Contact& c = contacts[i];
             if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
                 c.dead = true;
                 contactsDied = true;
-                return;
+                return false;
             }
         }
         Contact& c = contacts[i];
         if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
-        // Registered colliders: enabled in active objects. A side none of whose components has the entry
-        // point (a board cell's, mostly) is passed over without reading its proxy or its object.
+        // Registered colliders: enabled in active objects. The side's note of whom its calls go to, or that none
+        // of its components has a trigger entry point (a board cell's, mostly), is good while no component list
+        // changed since: then neither its proxy nor its object is read.
         const int selfSlot = side == 0 ? c.slotLo : c.slotHi;
         const int otherSlot = side == 0 ? c.slotHi : c.slotLo;
-        Side& s = sides[std::size_t(selfSlot)];
-        if (s.callsAt != World::AttachCount()) {
-            s.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
-            s.callsAt = World::AttachCount();
-        }
-        if (!(s.calls & WantedBit(call))) continue;
-        Collider2D& other = *sides[std::size_t(otherSlot)].col;
-        const std::uint64_t lists = GameObject::ComponentListChanges();
-        if (s.calleeAt == lists) {
-            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, other, call, valid);
-            continue;
-        }
-        Proxy& selfProxy = proxies[std::size_t(selfSlot)];
-        GameObject* self = selfProxy.go;
-        // Noted where DeliverDirect would call directly.
-        if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
-            selfProxy.callsSize == self->components().size()) {
-            s.callee = self->components()[selfProxy.callers[0]].get();
-            s.calleeIndex = selfProxy.callers[0];
-            s.calleeListSize = std::uint32_t(selfProxy.callsSize);
-            s.calleeAt = lists;
-        }
-        if (!DeliverDirect(selfProxy, *self, other, call, valid))
-            DeliverTo(*self, other, call, valid, true, &selfProxy);
-    }
+        const Side& s = sides[std::size_t(selfSlot)];
+        if (s.calleeAt != GameObject::ComponentListChanges())
+            DeliverNoted(selfSlot, otherSlot, call, valid);
+        else if (s.callee)
+            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, *sides[std::size_t(otherSlot)].col, call, valid);
+        return true;
+    };
+    if (deliver(std::integral_constant<int, 0>{})) deliver(std::integral_constant<int, 1>{});
 }
 
 // Drops the contacts marked dead from `contacts`, and their entries.

@@ -456,6 +456,11 @@ struct PhysicsWorld::Impl {
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
                                      bool knownValid, Proxy* self = nullptr, const Resume* resume = nullptr);
 
+    // A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long
+    // way.
+    template <class StillValid>
+    [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, StillValid& stillValid);
+
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
     __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
 
