@@ -128,8 +128,9 @@ void PhysicsWorld::Impl::FindContacts() {
     if (heads.size() < proxies.size()) heads.resize(proxies.size(), -1);
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
+    // (Out of line: few contacts begin, and the search loops stay small.)
     auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
-                     int keeper, Collider2D*, Collider2D*) {
+                     int keeper, Collider2D*, Collider2D*) __attribute__((noinline)) {
         Contact c;
         const bool aLow = idA < idB;
         c.idLo = aLow ? idA : idB;
