@@ -227,67 +227,62 @@ void PhysicsWorld::Impl::FindContacts() {
 }
 
 // Merges this step's contacts into `contacts`, in place: those not seen again end (into `ended`, in order), those
-// that begun join in key order (they are few: only they are sorted). A first pass finds what ends and where the
-// begun ones go, as runs of contacts that go on, each to be shifted by as many places; then each run moves once
-// (those that shift up after those above them), and the begun ones fill the gaps.
+// that begun join in key order (they are few: only they are sorted, and their places are found by halving). A first
+// pass finds what ends, as runs of contacts that go on, each to be shifted by as many places; then each run moves
+// once (those that shift up after those above them), and the begun ones fill the gaps.
 void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     ended.clear();
     std::sort(begun.begin(), begun.end(), [](const Begun& a, const Begun& b) { return Key(a.c) < Key(b.c); });
     // The contacts fresh since the last merge stand where it put them while nothing was removed since
-    // (`freshPlaced`); otherwise every one is cleared on the way.
-    const bool freshKnown = freshPlaced;
-    if (freshKnown)
+    // (`freshPlaced`); otherwise every one is cleared.
+    if (freshPlaced)
         for (const std::size_t i : freshAt) contacts[i].fresh = false;
+    else
+        for (Contact& c : contacts) c.fresh = false;
     freshAt.clear();
     runs.clear();
     const std::size_t n = contacts.size(), nb = begun.size();
-    std::size_t b = 0, goingOn = 0;  // begun ones placed, contacts going on so far
+    // Where each begun one goes among the last step's: before the first with a larger key.
+    begunAt.resize(nb);
+    auto from = contacts.begin();
+    for (std::size_t k = 0; k < nb; ++k) {
+        from = std::upper_bound(from, contacts.end(), Key(begun[k].c),
+                                [](const ContactKey& key, const Contact& c) { return key < Key(c); });
+        begunAt[k] = std::size_t(from - contacts.begin());
+    }
+    const Contact* const list = contacts.data();
+    std::size_t i = 0, b = 0, goingOn = 0;  // read, begun ones placed, contacts going on so far
     std::ptrdiff_t shift = 0;
-    std::size_t runFrom = 0;
-    bool inRun = false;
-    auto endRun = [&](std::size_t i) {
-        if (inRun && shift != 0) runs.push_back({runFrom, i, shift});
-        inRun = false;
-    };
-    auto placeBegun = [&] {
-        Begun& g = begun[b];
-        const bool lo = g.c.slotLo == g.keeper;
-        g.c.entry = AddEntry(g.keeper, lo ? g.c.slotHi : g.c.slotLo, lo ? g.c.serHi : g.c.serLo);
-        CountCurrent(g.c, +1);
-        freshAt.push_back(goingOn + b);
-        ++b;
-        ++shift;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        Contact& c = contacts[i];
-        if (!found[std::size_t(c.entry)]) {
-            endRun(i);
+    for (;;) {
+        const std::size_t stop = b < nb ? begunAt[b] : n;
+        std::size_t runFrom = i;
+        for (; i < stop; ++i) {
+            if (found[std::size_t(list[i].entry)]) continue;
+            if (shift != 0 && i > runFrom) runs.push_back({runFrom, i, shift});
+            goingOn += i - runFrom;
+            runFrom = i + 1;
+            const Contact& c = list[i];
             CountCurrent(c, -1);
             DropEntry(c.entry);
             ended.push_back(c);
             --shift;
-            continue;
         }
-        if (!freshKnown) c.fresh = false;
-        if (b < nb && Key(begun[b].c) < Key(c)) {
-            endRun(i);
-            const ContactKey key = Key(c);
-            do placeBegun();
-            while (b < nb && Key(begun[b].c) < key);
+        if (shift != 0 && stop > runFrom) runs.push_back({runFrom, stop, shift});
+        goingOn += stop - runFrom;
+        if (b == nb) break;
+        for (; b < nb && begunAt[b] == stop; ++b, ++shift) {
+            Begun& g = begun[b];
+            const bool lo = g.c.slotLo == g.keeper;
+            g.c.entry = AddEntry(g.keeper, lo ? g.c.slotHi : g.c.slotLo, lo ? g.c.serHi : g.c.serLo);
+            CountCurrent(g.c, +1);
+            freshAt.push_back(goingOn + b);
         }
-        if (!inRun) {
-            runFrom = i;
-            inRun = true;
-        }
-        ++goingOn;
     }
-    endRun(n);
-    while (b < nb) placeBegun();
     const std::size_t total = goingOn + nb;
     if (total > n) contacts.resize(total);
-    Contact* const list = contacts.data();
+    Contact* const to = contacts.data();
     auto move = [&](const Run& r) {
-        std::memmove(static_cast<void*>(list + std::ptrdiff_t(r.from) + r.shift), list + r.from,
+        std::memmove(static_cast<void*>(to + std::ptrdiff_t(r.from) + r.shift), to + r.from,
                      (r.to - r.from) * sizeof(Contact));
     };
     // A run that shifts down lands on places already left; one that shifts up, on places the runs above it left
@@ -302,7 +297,7 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
         for (std::size_t j = m; j-- > k;) move(runs[j]);
         k = m;
     }
-    for (std::size_t k = 0; k < nb; ++k) list[freshAt[k]] = begun[k].c;
+    for (std::size_t k = 0; k < nb; ++k) to[freshAt[k]] = begun[k].c;
     contacts.resize(total);
     freshPlaced = true;
 }

@@ -395,6 +395,7 @@ struct PhysicsWorld::Impl {
         std::ptrdiff_t shift;
     };
     std::vector<Run> runs;
+    std::vector<std::size_t> begunAt;  // where each begun one goes among the last step's contacts
     std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
     bool freshPlaced = false;          // and they still stand there (nothing was removed since the merge)
     bool contactsDied = false;         // some contact in `contacts` is marked dead
