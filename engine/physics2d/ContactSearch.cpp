@@ -251,13 +251,15 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
         begunAt[k] = std::size_t(from - contacts.begin());
     }
     const Contact* const list = contacts.data();
+    const std::uint8_t* const seen = found.data();
     std::size_t i = 0, b = 0, goingOn = 0;  // read, begun ones placed, contacts going on so far
     std::ptrdiff_t shift = 0;
     for (;;) {
         const std::size_t stop = b < nb ? begunAt[b] : n;
         std::size_t runFrom = i;
-        for (; i < stop; ++i) {
-            if (found[std::size_t(list[i].entry)]) continue;
+        for (;; ++i) {
+            while (i < stop && seen[list[i].entry]) ++i;
+            if (i == stop) break;
             if (shift != 0 && i > runFrom) runs.push_back({runFrom, i, shift});
             goingOn += i - runFrom;
             runFrom = i + 1;

@@ -79,10 +79,9 @@ inline __attribute__((always_inline)) bool PhysicsWorld::Impl::DeliverDirect(Pro
     return true;
 }
 
-template <class StillValid>
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Component& callee, std::size_t at,
                                                                             std::size_t listSize, Collider2D& other,
-                                                                            Call call, StillValid& stillValid) {
+                                                                            Call call, std::size_t i, unsigned ep) {
     Component* c = &callee;
     if (!(World::CallbacksOf(*c) & WantedBit(call))) return;
     if (!c->HasAwoken() || c->IsBeingDestroyed()) return;
@@ -92,13 +91,23 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Comp
     const std::uint64_t attachAt = World::AttachCount();
     Invoke(*c, other, call);
     if (GameObject::ComponentListChanges() == listsAt) return;  // no list changed: nothing more to do
+    AfterKnown(*c, go, at, listSize, other, call, attachAt, leavesBefore, i, ep);
+}
+
+// After a DeliverKnown call that changed some component list: the walk goes on where the object's list needs it.
+[[gnu::noinline]] void PhysicsWorld::Impl::AfterKnown(Component& called, GameObject& go, std::size_t at,
+                                                      std::size_t listSize, Collider2D& other, Call call,
+                                                      std::uint64_t attachAt, std::uint64_t leavesBefore, std::size_t i,
+                                                      unsigned ep) {
+    Component* c = &called;
+    ContactStands valid{this, i, ep};
     const auto& comps = go.components();
     if (comps.size() != listSize || at >= comps.size() || comps[at].get() != c) {
         const Resume r{c, 0, true, leavesBefore};
-        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        DeliverTo(go, other, call, valid, true, nullptr, &r);
     } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
         const Resume r{c, at + 1, false, leavesBefore};
-        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        DeliverTo(go, other, call, valid, true, nullptr, &r);
     }
 }
 
@@ -177,9 +186,9 @@ template <class StillValid>
 }
 
 // A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long way.
-template <class StillValid>
-[[gnu::noinline]] void PhysicsWorld::Impl::DeliverNoted(int selfSlot, int otherSlot, Call call,
-                                                        StillValid& stillValid) {
+[[gnu::noinline]] void PhysicsWorld::Impl::DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i,
+                                                        unsigned ep) {
+    ContactStands stillValid{this, i, ep};
     const std::uint64_t lists = GameObject::ComponentListChanges();
     Side& s = sides[std::size_t(selfSlot)];
     if (s.callsAt != World::AttachCount()) {
@@ -210,37 +219,42 @@ template <class StillValid>
 
 // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
-    auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
+    // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
+    // or makes a slot stop being current, and every contact was current when the step found it: while `leaves`
+    // holds, the contact stands where it stood.
+    auto stands = [&] {
+        if (!ContactStands{this, i, ep}()) return false;
+        Contact& c = contacts[i];
+        if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
+            c.dead = true;
+            contactsDied = true;
+            return false;
+        }
+        return true;
+    };
     const std::uint64_t leavesBefore = leaves;
-    // False once the contact no longer stands.
+    if (leavesBefore != leavesAtFind && !stands()) return;
+    Contact* c = &contacts[i];
     auto deliver = [&](auto sideConstant) __attribute__((always_inline)) {
         constexpr int side = decltype(sideConstant)::value;
-        // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
-        // or makes a slot stop being current, and every contact was current when the step found it.
-        if (side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) {
-            if (!valid()) return false;
-            Contact& c = contacts[i];
-            if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
-                c.dead = true;
-                contactsDied = true;
-                return false;
-            }
-        }
-        Contact& c = contacts[i];
-        if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
+        if (call == Call::Enter) c->entered |= std::uint8_t(1u << side);
         // Registered colliders: enabled in active objects. The side's note of whom its calls go to, or that none
         // of its components has a trigger entry point (a board cell's, mostly), is good while no component list
         // changed since: then neither its proxy nor its object is read.
-        const int selfSlot = side == 0 ? c.slotLo : c.slotHi;
-        const int otherSlot = side == 0 ? c.slotHi : c.slotLo;
+        const int selfSlot = side == 0 ? c->slotLo : c->slotHi;
+        const int otherSlot = side == 0 ? c->slotHi : c->slotLo;
         const Side& s = sides[std::size_t(selfSlot)];
         if (s.calleeAt != GameObject::ComponentListChanges())
-            DeliverNoted(selfSlot, otherSlot, call, valid);
+            DeliverNoted(selfSlot, otherSlot, call, i, ep);
         else if (s.callee)
-            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, *sides[std::size_t(otherSlot)].col, call, valid);
-        return true;
+            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, *sides[std::size_t(otherSlot)].col, call, i, ep);
     };
-    if (deliver(std::integral_constant<int, 0>{})) deliver(std::integral_constant<int, 1>{});
+    deliver(std::integral_constant<int, 0>{});
+    if (leaves != leavesBefore) {
+        if (!stands()) return;
+        c = &contacts[i];
+    }
+    deliver(std::integral_constant<int, 1>{});
 }
 
 // Drops the contacts marked dead from `contacts`, and their entries.
@@ -277,9 +291,13 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (epoch != ep || i >= contacts.size()) break;
         DeliverPair(i, Call::Enter, ep);
     }
+    const Contact* list = contacts.data();  // (where it stays while no collider leaves)
     for (std::size_t i = 0; i < n; ++i) {
-        if (leaves != leavesAtFind && (epoch != ep || i >= contacts.size())) break;
-        const Contact& c = contacts[i];
+        if (leaves != leavesAtFind) {
+            if (epoch != ep || i >= contacts.size()) break;
+            list = contacts.data();
+        }
+        const Contact& c = list[i];
         if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep);
     }
     for (const Contact& c : ended) {

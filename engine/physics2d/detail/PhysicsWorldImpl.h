@@ -448,10 +448,20 @@ struct PhysicsWorld::Impl {
     __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
                                                       StillValid& stillValid);
 
-    // DeliverDirect's call for a side whose callee the contact knows (the lists unchanged since it was noted).
-    template <class StillValid>
+    // Whether contacts[i] still stands (the `stillValid` of its calls).
+    struct ContactStands {
+        const Impl* w;
+        std::size_t i;
+        unsigned ep;
+        bool operator()() const { return w->epoch == ep && i < w->contacts.size() && !w->contacts[i].dead; }
+    };
+    // DeliverDirect's call for a side whose callee its note knows (the lists unchanged since it was noted), for
+    // contacts[i]; AfterKnown takes over when the call changed some list.
     __attribute__((always_inline)) void DeliverKnown(Component& callee, std::size_t at, std::size_t listSize,
-                                                     Collider2D& other, Call call, StillValid& stillValid);
+                                                     Collider2D& other, Call call, std::size_t i, unsigned ep);
+    [[gnu::noinline]] void AfterKnown(Component& called, GameObject& go, std::size_t at, std::size_t listSize,
+                                      Collider2D& other, Call call, std::uint64_t attachAt, std::uint64_t leavesBefore,
+                                      std::size_t i, unsigned ep);
 
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
@@ -459,8 +469,7 @@ struct PhysicsWorld::Impl {
 
     // A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long
     // way.
-    template <class StillValid>
-    [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, StillValid& stillValid);
+    [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i, unsigned ep);
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
     __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
