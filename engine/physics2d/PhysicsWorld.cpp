@@ -156,6 +156,7 @@ void PhysicsWorld::Register(Collider2D& c) {
     w.sides[std::size_t(slot)] = {};
     w.sides[std::size_t(slot)].col = &c;
     w.sides[std::size_t(slot)].serial = p.serial;
+    w.sides[std::size_t(slot)].registered = true;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
     w.Refresh(p);
@@ -175,6 +176,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     w.RemoveFromList(slot);
     p.col = nullptr;
     p.go = nullptr;
+    w.sides[std::size_t(slot)].registered = false;
     w.slotContacts[std::size_t(slot)] = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;

@@ -303,8 +303,8 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (const Contact& c : ended) {
         if (epoch != ep) break;
         if (!ExitSides(c)) continue;  // (before a look at the proxies)
-        if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
-        SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
+        if (!SideCurrent(c.slotLo, c.serLo) || !SideCurrent(c.slotHi, c.serHi)) continue;
+        SendExit(c, sides[std::size_t(c.slotLo)].col, sides[std::size_t(c.slotHi)].col);
     }
     stepping = false;
     if (epoch != ep) return;

@@ -125,8 +125,14 @@ struct PhysicsWorld::Impl {
         std::uint32_t calleeListSize = 0;
         std::uint8_t calls = 0;
         std::uint8_t calleeIndex = 0;
+        bool registered = false;  // the collider still holds the slot
     };
     std::vector<Side> sides;
+    // Current, from the side-by-side notes (which an ended contact's exit reads next).
+    bool SideCurrent(int slot, std::uint32_t serial) const {
+        return slot >= 0 && std::size_t(slot) < sides.size() && sides[std::size_t(slot)].registered &&
+               sides[std::size_t(slot)].serial == serial;
+    }
     // A contact that begins, with the slot that keeps it (see FindContacts).
     struct Begun {
         Contact c;
