@@ -242,15 +242,24 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     freshAt.clear();
     runs.clear();
     const std::size_t n = contacts.size(), nb = begun.size();
-    // Where each begun one goes among the last step's: before the first with a larger key.
-    begunAt.resize(nb);
-    auto from = contacts.begin();
-    for (std::size_t k = 0; k < nb; ++k) {
-        from = std::upper_bound(from, contacts.end(), Key(begun[k].c),
-                                [](const ContactKey& key, const Contact& c) { return key < Key(c); });
-        begunAt[k] = std::size_t(from - contacts.begin());
-    }
     const Contact* const list = contacts.data();
+    // Where each begun one goes among the last step's: before the first with a larger key, found by steps that
+    // double from where the one before went, then by halving (so the looks stay near one another).
+    begunAt.resize(nb);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < nb; ++k) {
+        const ContactKey key = Key(begun[k].c);
+        std::size_t to = from;
+        for (std::size_t step = 1; to < n && !(key < Key(list[to])); step *= 2) {
+            from = to + 1;
+            to = from + step;
+        }
+        to = std::min(to, n);
+        from = std::size_t(std::upper_bound(list + from, list + to, key,
+                                            [](const ContactKey& x, const Contact& c) { return x < Key(c); }) -
+                           list);
+        begunAt[k] = from;
+    }
     const std::uint8_t* const seen = found.data();
     std::size_t i = 0, b = 0, goingOn = 0;  // read, begun ones placed, contacts going on so far
     std::ptrdiff_t shift = 0;
