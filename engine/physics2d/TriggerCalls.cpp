@@ -326,7 +326,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     freshPlaced = false;
 }
 
-// A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
+// A side whose entry points (as its note holds them, while no component was attached since) hold no exit is
 // passed over without a look at its object.
 std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) const {
     std::uint8_t reach = c.entered;

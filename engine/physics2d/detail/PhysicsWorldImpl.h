@@ -110,12 +110,13 @@ struct PhysicsWorld::Impl {
         bool fresh = false;        // began this step
         bool dead = false;
     };
-    // What the calls read of a slot's collider, side by side by slot (set when a collider takes the slot), so
-    // that a call needs neither the proxy nor the object's list:
+    // What the calls read of a slot's collider (its note), side by side by slot and set anew when a collider
+    // takes the slot, so that a call needs neither the proxy nor the object's list:
     //  - the trigger entry points its object's components may have (CallsOf) as of AttachCount `callsAt`;
-    //  - the component its calls go to directly (see DeliverDirect), as of GameObject::ComponentListChanges()
-    //    `calleeAt`: while no list anywhere changed since, it is still the one DeliverDirect would call, at
-    //    `calleeIndex` in its object's list of `calleeListSize`.
+    //  - as of GameObject::ComponentListChanges() `calleeAt`, the component its calls go to directly (see
+    //    DeliverDirect), or null where none of its components has a trigger entry point: while no list anywhere
+    //    changed since, it is still the one DeliverDirect would call, at `calleeIndex` in its object's list of
+    //    `calleeListSize` (and a list without entry points gained none).
     struct Side {
         Collider2D* col = nullptr;
         Component* callee = nullptr;
@@ -483,7 +484,7 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
 
     // The sides of an ended contact that may hear an exit: those that got their enter, less those whose entry
-    // points (as the contact last saw them, while no component was attached since) hold no exit.
+    // points (as the side's note holds them, while no component was attached since) hold no exit.
     std::uint8_t ExitSides(const Contact& c) const;
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
 
