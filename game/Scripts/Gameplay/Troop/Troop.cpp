@@ -58,56 +58,47 @@ void Troop::Start() {
         if (auto* collider = dynamic_cast<engine::Collider2D*>(c.get())) collider->SetContactGroup(kContactGroup);
     static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
     (void)ownerSwitchedHandler;
-    startOrder_ = ++startedCount_;
+    const std::size_t kept = static_cast<std::size_t>(
+        std::remove_if(listeners_.begin(), listeners_.end(), [](const Listener& l) { return !l.troop; }) -
+        listeners_.begin());
+    const bool renumber = kept != listeners_.size();
+    listeners_.resize(kept);
+    if (renumber) RenumberListenersFrom(0);
+    listenerAt_ = listeners_.size();
+    listeners_.push_back({Ref<Troop>(this), 0});
     NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
 void Troop::OnDestroy() {
-    for (const engine::Liveness* cell : listedUnder_)
-        if (cell) Unlist(cell);
-    listedUnder_ = {};
-    startOrder_ = 0;
+    const auto it =
+        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener& l) { return l.troop.Raw() == this; });
+    if (it != listeners_.rend()) {
+        const auto at = listeners_.erase(std::next(it).base());
+        RenumberListenersFrom(static_cast<std::size_t>(at - listeners_.begin()));
+    }
+    listenerAt_ = static_cast<std::size_t>(-1);
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
 }
 
 void Troop::NoteCells() {
-    if (!startOrder_) return;
-    std::array<const engine::Liveness*, kCachedCells + 1> now{};
-    std::size_t count = 0;
-    auto has = [](const auto& list, const engine::Liveness* cell) {
-        return std::find(list.begin(), list.end(), cell) != list.end();
-    };
-    auto note = [&](const Ref<IGridCell>& cell) {
-        const engine::Liveness* token = cell.token().get();
-        if (token && !has(now, token)) now[count++] = token;
-    };
-    note(currentCell);
-    for (const Ref<IGridCell>& cell : cachedCells_) note(cell);
-    for (const engine::Liveness* cell : listedUnder_)
-        if (cell && !has(now, cell)) Unlist(cell);
-    for (const engine::Liveness* cell : now)
-        if (cell && !has(listedUnder_, cell)) listed_[cell].push_back(Ref<Troop>(this));
-    listedUnder_ = now;
+    if (listenerAt_ >= listeners_.size()) return;
+    std::uint64_t bits = CellBit(currentCell.token().get());
+    for (const Ref<IGridCell>& cell : cachedCells_) bits |= CellBit(cell.token().get());
+    listeners_[listenerAt_].cellBits = bits;
 }
 
-void Troop::Unlist(const engine::Liveness* cell) {
-    const auto it = listed_.find(cell);
-    if (it == listed_.end()) return;
-    std::erase_if(it->second, [&](const Ref<Troop>& t) { return !t || t.Raw() == this; });
-    if (it->second.empty()) listed_.erase(it);
+void Troop::RenumberListenersFrom(std::size_t first) {
+    for (std::size_t i = first; i < listeners_.size(); ++i)
+        if (Troop* troop = listeners_[i].troop.Get()) troop->listenerAt_ = i;
 }
 
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
-    const auto it = listed_.find(gridCell.token().get());
-    if (it == listed_.end()) return;
+    const std::uint64_t bit = CellBit(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    for (const Ref<Troop>& troop : it->second)
-        if (troop && troop->CellUnderfoot() == gridCell) onCell.push_back(troop);
-    // (The calls may list and unlist troops: they go over this copy.)
-    std::sort(onCell.begin(), onCell.end(),
-              [](const Ref<Troop>& a, const Ref<Troop>& b) { return a.Raw()->startOrder_ < b.Raw()->startOrder_; });
+    for (const Listener& l : listeners_)
+        if ((l.cellBits & bit) && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }

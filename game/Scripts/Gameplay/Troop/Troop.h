@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -111,9 +110,9 @@ private:
         stayedSlot_ = -1;
         NoteCells();
     }
-    // Lists this troop under the cells it may stand on (see listed_), and under no other.
+    // Sets the bits of the cells this troop may stand on in its entry of listeners_.
     void NoteCells();
-    void Unlist(const engine::Liveness* cell);
+    static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
     std::size_t nextCacheSlot_ = 0;
@@ -129,13 +128,18 @@ private:
     // The same for the lists seen to hold no live building (the cells' and the troops' objects).
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
-    // Started and not yet destroyed troops are listed under each cell they remember (currentCell and the slots of
-    // cachedCells_), by the cell's liveness token: the cell underfoot is always one of them, so a change of owner
-    // looks only at the few troops listed under its cell instead of at every troop, and tells them in the order
-    // they started. Kept up to date wherever those cells change (rarely: not on each stay). The troops' own
-    // handles to the cells keep the tokens, so a key names one cell for as long as a troop is listed under it.
-    static inline std::unordered_map<const engine::Liveness*, std::vector<engine::Ref<Troop>>> listed_;
-    static inline std::uint64_t startedCount_ = 0;
-    std::array<const engine::Liveness*, kCachedCells + 1> listedUnder_{};  // null where unused
-    std::uint64_t startOrder_ = 0;  // 0 until started and again once destroyed
+    // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
+    // With each, one bit (of 64, by the identity of the cell) for each of the cells it remembers and currentCell:
+    // the cell underfoot is always one of them, so a change of owner looks closer only at the troops that have
+    // its cell's bit, without visiting every troop. Kept up to date wherever those cells change (rarely: not on
+    // each stay).
+    struct Listener {
+        engine::Ref<Troop> troop;
+        std::uint64_t cellBits = 0;
+    };
+    static std::uint64_t CellBit(const engine::Liveness* cell) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+    static inline std::vector<Listener> listeners_;
+    std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
 };
