@@ -47,14 +47,11 @@ WorldPose Transform::worldPose() const {
 
 Vector3 Transform::PositionUnderChain() const { return parent_->worldPose().Apply(localPosition); }
 
-void Transform::SetPosition(const Vector3& world) {
-    if (!parent_) {
-        localPosition = world;
-    } else if (!parent_->parent_) {
+void Transform::SetPositionUnderParent(const Vector3& world) {
+    if (!parent_->parent_)
         localPosition = Unapply(OwnPose(*parent_), world);
-    } else {
+    else
         SetPositionUnderChain(world);
-    }
 }
 
 void Transform::SetPositionUnderChain(const Vector3& world) { localPosition = Unapply(parent_->worldPose(), world); }

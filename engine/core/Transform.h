@@ -41,7 +41,12 @@ public:
     // All three world values at once.
     WorldPose worldPose() const;
     Vector3 position() const { return parent_ ? PositionUnderParent() : localPosition; }
-    void SetPosition(const Vector3& world);
+    void SetPosition(const Vector3& world) {
+        if (parent_)
+            SetPositionUnderParent(world);
+        else
+            localPosition = world;
+    }
     float rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
     void SetRotationZ(float worldDegrees);
     Vector3 lossyScale() const;
@@ -100,6 +105,7 @@ private:
         return WorldPose{p.localPosition, p.localRotationZ, p.localScale}.Apply(localPosition);
     }
     [[gnu::noinline]] Vector3 PositionUnderChain() const;
+    void SetPositionUnderParent(const Vector3& world);
     [[gnu::noinline]] void SetPositionUnderChain(const Vector3& world);
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

@@ -9,8 +9,7 @@ using namespace physics_detail;
 
 // The moving colliders' copies, in the order of `movings` (those of finite extent only).
 void PhysicsWorld::Impl::GatherMovings() {
-    BeginGather();
-    for (const int s : movings) GatherOne(s, proxies[std::size_t(s)]);
+    GatherAll([](int, const Proxy&) {});
 }
 
 // Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
@@ -177,12 +176,23 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             found[std::size_t(known)] = 1;
         else
-            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
+            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
+                  keeper.slot, proxies[std::size_t(a.slot)].col, proxies[std::size_t(b.slot)].col);
     };
     if (!movingsGathered) GatherMovings();
     movingsGathered = false;
     const bool pairsToFind = movingBoxes.size() > 1 && !movingsOneGroup;
     if (pairsToFind) BinMovings();
+    // What the search of the binned statics reads for every moving copy, held in locals: the appends and the
+    // look-ups in the index would otherwise have the compiler read it again each time.
+    const int itemsX = itemNx;
+    const float topX = float(itemNx - 1), topY = float(itemNy - 1);
+    const Vector2 reach = itemReach, origin = itemOrigin;
+    const float inv = itemInv;
+    const int* const starts = itemStart.data();
+    const Bounds2D* const entryBoxes = itemBoxes.data();
+    const StaticItem* const entries = items.data();
+    int candidates = 0;
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -195,39 +205,40 @@ void PhysicsWorld::Impl::FindContacts() {
             if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-        if (itemNx > 0) {
+        if (itemsX > 0) {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
-            auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
-                const float top = float(n - 1);
-                float u = (lo - origin) * inv, v = (hi - origin) * inv;
-                if (!(v >= 0.f) || !(u <= top + 1.f)) return false;  // (also false for NaN)
-                u = u > 0.f ? u : 0.f;
-                a = int(u < top ? u : top);
-                b = int(v < top ? v : top);
+            auto cellRange = [](float lo, float hi, float top, int& a, int& b) __attribute__((always_inline)) {
+                if (!(hi >= 0.f) || !(lo <= top + 1.f)) return false;  // (also false for NaN)
+                lo = lo > 0.f ? lo : 0.f;
+                a = int(lo < top ? lo : top);
+                b = int(hi < top ? hi : top);
                 return true;
             };
             int x0, x1, y0, y1;
-            if (cellRange(box.min.x - itemReach.x, box.max.x + itemReach.x, itemOrigin.x, itemInv, itemNx, x0, x1) &&
-                cellRange(box.min.y - itemReach.y, box.max.y + itemReach.y, itemOrigin.y, itemInv, itemNy, y0, y1))
+            if (cellRange((box.min.x - reach.x - origin.x) * inv, (box.max.x + reach.x - origin.x) * inv, topX, x0,
+                          x1) &&
+                cellRange((box.min.y - reach.y - origin.y) * inv, (box.max.y + reach.y - origin.y) * inv, topY, y0,
+                          y1)) {
+                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
                 for (int y = y0; y <= y1; ++y)
-                    for (int k = itemStart[std::size_t(y * itemNx + x0)],
-                             e = itemStart[std::size_t(y * itemNx + x1 + 1)];
-                         k < e; ++k) {
-                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
-                        const StaticItem& it = items[std::size_t(k)];
+                    for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
+                        if (Apart(entryBoxes[k], box)) continue;
+                        const StaticItem& it = entries[k];
                         if (!it.live) continue;
-                        ++stats.candidatePairs;
+                        ++candidates;
                         if (!m.trigger && !it.trigger) continue;
                         if (m.body >= 0 && m.body == it.body) continue;
                         if (m.group != 0 && m.group == it.group) continue;
-                        if (!m.shape.Overlaps(it.shape)) continue;
+                        if (!(circle ? m.shape.CircleOverlaps(it.shape) : m.shape.Overlaps(it.shape))) continue;
                         // Kept by the moving side; the static one's proxy is read only for a contact that begins.
                         const int known = KnownContact(ms, it.slot, serial, it.serial);
                         if (known >= 0)
                             found[std::size_t(known)] = 1;
                         else
-                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms, m.col, it.col);
+                            begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial,
+                                  it.serial, ms, proxies[std::size_t(ms)].col, proxies[std::size_t(it.slot)].col);
                     }
+            }
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
@@ -237,10 +248,12 @@ void PhysicsWorld::Impl::FindContacts() {
     if (!pairsToFind) {
         // No moving pairs to look for, so no buckets: the statics are searched in the copies' order.
         for (const MovingBox& m : movingBoxes) searchStatics(m);
+        stats.candidatePairs += candidates;
         return;
     }
     for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
     for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
+    stats.candidatePairs += candidates;
     PairMovings(addMoving);
 }
 

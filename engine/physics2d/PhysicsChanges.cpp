@@ -65,13 +65,23 @@ void PhysicsWorld::Impl::TakeJournal() {
 
 // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
 // the last time (so its body may have changed too).
-bool PhysicsWorld::Impl::Refresh(Proxy& p) {
+// (In line in the moving colliders' loop, which makes it for every one of them at every step.)
+__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p) {
     const Transform& t = *p.transform;
-    std::uint64_t key;
-    const Pose2D pose = PoseWithChain(t, key);
-    const bool chainChanged = t.parent() != p.parent || key != p.chainKey;
-    p.parent = t.parent();
-    p.chainKey = key;
+    const Transform* parent = t.parent();
+    Pose2D pose;
+    bool chainChanged = false;
+    if (p.shallow && parent == p.parent && (!parent || !parent->parent())) {
+        // The same chain of one or two as last time: its key is the one kept.
+        pose = parent ? Pose2D{}.Then(*parent).Then(t) : Pose2D{}.Then(t);
+    } else {
+        std::uint64_t key;
+        pose = PoseWithChain(t, key);
+        chainChanged = parent != p.parent || key != p.chainKey;
+        p.parent = parent;
+        p.chainKey = key;
+        p.shallow = !parent || !parent->parent();
+    }
     p.trigger = p.col->isTrigger;
     p.group = p.col->contactGroup();
     p.shape =
@@ -79,6 +89,8 @@ bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     p.box = p.shape.bounds();
     return chainChanged;
 }
+
+bool PhysicsWorld::Impl::Refresh(Proxy& p) { return RefreshInline(p); }
 
 // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
 void PhysicsWorld::Impl::SyncStatics() {
@@ -102,12 +114,9 @@ void PhysicsWorld::Impl::SyncStatics() {
 
 void PhysicsWorld::Impl::SyncMovings() {
     std::vector<int> moved;
-    BeginGather();
-    for (int slot : movings) {
-        Proxy& p = proxies[slot];
-        if (Refresh(p)) moved.push_back(slot);
-        GatherOne(slot, p);
-    }
+    GatherAll([&](int slot, Proxy& p) __attribute__((always_inline)) {
+        if (RefreshInline(p)) moved.push_back(slot);
+    });
     movingsGathered = moved.empty();
     for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
 }
@@ -187,7 +196,7 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id, p.col, p.group};
+        items[std::size_t(p.item)] = {p.shape, slot, p.body, p.serial, p.group, p.trigger, true};
         UpdateItem(p);
     }
 }
@@ -196,7 +205,6 @@ void PhysicsWorld::Impl::BinStatics() {
 void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     StaticItem& it = items[std::size_t(p.item)];
     it.shape = p.shape;
-    it.box = p.box;
     itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;

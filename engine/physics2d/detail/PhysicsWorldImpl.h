@@ -92,6 +92,7 @@ struct PhysicsWorld::Impl {
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
+        bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
         bool dirty = false;  // in `dirtyStatics`
         int item = -1;       // its entry in `items` while binned there
         Vector2 binnedAt{};  // the box's centre when binned there
@@ -208,6 +209,7 @@ struct PhysicsWorld::Impl {
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
     // the last time (so its body may have changed too).
     bool Refresh(Proxy& p);
+    bool RefreshInline(Proxy& p);
 
     // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
     void SyncStatics();
@@ -244,17 +246,15 @@ struct PhysicsWorld::Impl {
     // The static colliders binned at the last rebuild of the grid, one entry each, by the centre of their box, cell
     // by cell: what the contact search tests of them, kept up to date when one is re-read, so that the search
     // reads nothing else of a static collider until it finds a contact.
+    // (The box is in `itemBoxes`; a contact that begins reads the rest from the proxy.)
     struct StaticItem {
         Shape2D shape;
-        Bounds2D box;
         int slot;
         int body;
         std::uint32_t serial;
+        int group;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
-        std::uint64_t id;
-        Collider2D* col;
-        int group;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -287,16 +287,14 @@ struct PhysicsWorld::Impl {
     // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
     // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
     // is tested against all. Remade at every step, counting-sorted into flat arrays.
-    struct MovingBox {  // with what MayTouch reads, so that only a contact reads the proxies
+    struct MovingBox {  // with what MayTouch reads, so that only a contact that begins reads the proxies
         Bounds2D box;
         Shape2D shape;
         int slot;
         int body;
-        bool trigger;
         std::uint32_t serial;
-        std::uint64_t id;
-        Collider2D* col;
         int group;
+        bool trigger;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
@@ -308,23 +306,39 @@ struct PhysicsWorld::Impl {
     // changed its body since).
     void GatherMovings();
     bool movingsGathered = false;
-    void BeginGather() {
-        movingBoxes.clear();
-        movingBoxes.reserve(movings.size());
-        movingExtentSum = 0;
+    // Copies every moving collider after `before(slot, proxy)` (the re-read, or nothing), and sums up what the
+    // buckets are sized from as it goes.
+    template <class Before>
+    void GatherAll(Before&& before) {
+        if (movingBoxes.size() < movings.size()) movingBoxes.resize(movings.size());
+        MovingBox* const out = movingBoxes.data();
+        std::size_t n = 0;
+        double extentSum = 0;
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        movingLo = {kInf, kInf};
-        movingHi = {-kInf, -kInf};
-        movingsOneGroup = true;
-    }
-    void GatherOne(int slot, const Proxy& p) {
-        if (!physics_detail::Finite(p.box)) return;
-        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col, p.group});
-        movingsOneGroup = movingsOneGroup && p.group != 0 && p.group == movingBoxes.front().group;
-        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
-        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
-        movingLo = {std::min(movingLo.x, c.x), std::min(movingLo.y, c.y)};
-        movingHi = {std::max(movingHi.x, c.x), std::max(movingHi.y, c.y)};
+        float loX = kInf, loY = kInf, hiX = -kInf, hiY = -kInf;
+        bool oneGroup = true;
+        int firstGroup = 0;
+        for (const int slot : movings) {
+            Proxy& p = proxies[std::size_t(slot)];
+            before(slot, p);
+            const Bounds2D b = p.box;
+            if (!physics_detail::Finite(b)) continue;
+            out[n] = {b, p.shape, slot, p.body, p.serial, p.group, p.trigger};
+            if (n == 0) firstGroup = p.group;
+            oneGroup = oneGroup && p.group != 0 && p.group == firstGroup;
+            ++n;
+            extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+            const Vector2 c = b.min * 0.5f + b.max * 0.5f;
+            loX = std::min(loX, c.x);
+            loY = std::min(loY, c.y);
+            hiX = std::max(hiX, c.x);
+            hiY = std::max(hiY, c.y);
+        }
+        movingBoxes.resize(n);
+        movingExtentSum = extentSum;
+        movingLo = {loX, loY};
+        movingHi = {hiX, hiY};
+        movingsOneGroup = oneGroup;
     }
     void BinMovings();
     int bucketNx = 0, bucketNy = 0;
