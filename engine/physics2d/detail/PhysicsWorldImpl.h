@@ -93,9 +93,9 @@ struct PhysicsWorld::Impl {
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
         bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
-        bool dirty = false;  // in `dirtyStatics`
-        int item = -1;       // its entry in `items` while binned there
-        Vector2 binnedAt{};  // the box's centre when binned there
+        bool dirty = false;    // in `dirtyStatics`
+        int item = -1;         // its entry in `items` while binned there
+        Vector2 binnedAt{};    // the box's centre when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
