@@ -26,35 +26,41 @@ void PhysicsWorld::Impl::BinMovings() {
     const double maxBuckets = 4.0 * n + 64;
     double c = std::max(1e-4, 2 * movingExtentSum / n);
     while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
-    const float cell = float(c), inv = float(1.0 / c);
+    const float cell = float(c), inv = float(1.0 / c), widest = cell * 0.99f;
     const int nx = int(w / c) + 1, ny = int(h / c) + 1;
     bucketNx = nx;
     bucketNy = ny;
     bucketOf.resize(std::size_t(n));
     // (Two more at the end: the ranges below may reach one bucket past the last.)
     bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
+    int* const of = bucketOf.data();
+    int* const count = bucketStart.data() + 1;
+    const MovingBox* const copies = movingBoxes.data();
     for (int i = 0; i < n; ++i) {
-        const Bounds2D& b = movingBoxes[std::size_t(i)].box;
-        if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
+        const Bounds2D& b = copies[i].box;
+        if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > widest) {
             oversize.push_back(i);
-            bucketOf[std::size_t(i)] = -1;
+            of[i] = -1;
             continue;
         }
         const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
         const int bx = std::min(nx - 1, int((ctr.x - lo.x) * inv)), by = std::min(ny - 1, int((ctr.y - lo.y) * inv));
-        bucketOf[std::size_t(i)] = by * nx + bx;
-        ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
+        of[i] = by * nx + bx;
+        ++count[of[i]];
     }
     for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
     const std::size_t binned = std::size_t(bucketStart.back());
     bucketItems.resize(binned);
     sortedBoxes.resize(binned);
     fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 2);
+    int* const fill = fillBuckets.data();
+    int* const items = bucketItems.data();
+    BoxKey* const keys = sortedBoxes.data();
     for (int i = 0; i < n; ++i)
-        if (const int b = bucketOf[std::size_t(i)]; b >= 0) {
-            const int at = fillBuckets[std::size_t(b)]++;
-            bucketItems[std::size_t(at)] = i;
-            sortedBoxes[std::size_t(at)] = movingBoxes[std::size_t(i)].box;
+        if (const int b = of[i]; b >= 0) {
+            const int at = fill[b]++;
+            items[at] = i;
+            keys[at] = KeyOf(copies[i].box);
         }
 }
 
@@ -62,8 +68,9 @@ template <class Add>
 void PhysicsWorld::Impl::PairMovings(Add&& add) {
     const int n = int(movingBoxes.size());
     if (n < 2) return;
+    int candidates = 0;
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
-        ++stats.candidatePairs;
+        ++candidates;
         // MayTouch's tests, on the copies.
         if (!a.trigger && !b.trigger) return;
         if (a.body >= 0 && a.body == b.body) return;
@@ -72,25 +79,32 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         add(a, b);
     };
     const int nx = bucketNx, ny = bucketNy;
-    const std::size_t binned = bucketItems.size();
+    const int* const start = bucketStart.data();
+    const int* const items = bucketItems.data();
+    const BoxKey* const keys = sortedBoxes.data();
+    const MovingBox* const copies = movingBoxes.data();
     // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
     // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
-    auto run = [&](const MovingBox& a, const Bounds2D& box, int from, int to) __attribute__((always_inline)) {
+    // (The binned boxes are finite: for them, boxes that touch are boxes not apart.)
+    // (Few boxes touch: the rest of the test stays out of the loops, which then keep their state in registers.)
+    auto touching = [&](int k, int l) __attribute__((noinline)) { pair(copies[items[k]], copies[items[l]]); };
+    auto run = [&](int k, const BoxKey& query, int from, int to) __attribute__((always_inline)) {
         for (int l = from; l < to; ++l)
-            if (box.Touches(sortedBoxes[std::size_t(l)]))
-                pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+            if (!KeyApart(keys[l], query)) touching(k, l);
     };
-    int b = 0;
-    for (int k = 0; k < int(binned); ++k) {
-        while (bucketStart[std::size_t(b) + 1] <= k) ++b;
-        const int bx = b % nx, by = b / nx;
-        const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
-        const Bounds2D box = sortedBoxes[std::size_t(k)];
-        run(a, box, k + 1, bucketStart[std::size_t(b) + (bx + 1 < nx ? 2 : 1)]);
-        if (by + 1 < ny) {
-            const int up = b + nx;
-            run(a, box, bucketStart[std::size_t(up - (bx > 0 ? 1 : 0))],
-                bucketStart[std::size_t(up) + (bx + 1 < nx ? 2 : 1)]);
+    for (int by = 0, b = 0; by < ny; ++by) {
+        const bool up = by + 1 < ny;
+        for (int bx = 0; bx < nx; ++bx, ++b) {
+            const int first = start[b], last = start[b + 1];
+            if (first == last) continue;
+            const int right = start[b + (bx + 1 < nx ? 2 : 1)];
+            const int upFrom = up ? start[b + nx - (bx > 0 ? 1 : 0)] : 0;
+            const int upTo = up ? start[b + nx + (bx + 1 < nx ? 2 : 1)] : 0;
+            for (int k = first; k < last; ++k) {
+                const BoxKey query{{-keys[k].v[2], -keys[k].v[3], -keys[k].v[0], -keys[k].v[1]}};
+                run(k, query, k + 1, right);
+                run(k, query, upFrom, upTo);
+            }
         }
     }
     // The wide ones against every other, each pair once.
@@ -103,6 +117,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
                 if (movingBoxes[std::size_t(i)].box.Touches(movingBoxes[std::size_t(j)].box))
                     pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
     }
+    stats.candidatePairs += candidates;
 }
 
 // A new generation of the index, for up to `contactCount` contacts.

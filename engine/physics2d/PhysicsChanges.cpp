@@ -65,8 +65,7 @@ void PhysicsWorld::Impl::TakeJournal() {
 
 // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
 // the last time (so its body may have changed too).
-// (In line in the moving colliders' loop, which makes it for every one of them at every step.)
-__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p) {
+bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     const Transform& t = *p.transform;
     const Transform* parent = t.parent();
     Pose2D pose;
@@ -90,7 +89,20 @@ __attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Pro
     return chainChanged;
 }
 
-bool PhysicsWorld::Impl::Refresh(Proxy& p) { return RefreshInline(p); }
+// Refresh in line for the common moving collider, a circle under the same chain of one or two as last time
+// (the same reads and sums); the others take Refresh.
+__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p) {
+    const Transform& t = *p.transform;
+    const Transform* parent = t.parent();
+    if (p.kind != Kind::Circle || !p.shallow || parent != p.parent || (parent && parent->parent())) return Refresh(p);
+    const Pose2D pose = parent ? Pose2D{}.Then(*parent).Then(t) : Pose2D{}.Then(t);
+    const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
+    p.trigger = circle.isTrigger;
+    p.group = circle.contactGroup();
+    p.shape = circle.ShapeAt(pose);
+    p.box = p.shape.bounds();
+    return false;
+}
 
 // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
 void PhysicsWorld::Impl::SyncStatics() {

@@ -12,6 +12,9 @@
 #include <limits>
 #include <string_view>
 #include <vector>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -47,6 +50,21 @@ inline Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
     if (!parent) return Pose2D{}.Then(t);
     key = mix(key, parent);
     return Pose2D{}.Then(*parent).Then(t);
+}
+
+// A box kept for Apart against many others, as (min.x, min.y, -max.x, -max.y): `Apart(a, b)` is then whether any
+// lane of Key(a) is greater than the same lane of Query(b) (a > b is -a < -b, NaN included), four compares at once.
+struct alignas(16) BoxKey {
+    float v[4];
+};
+inline BoxKey KeyOf(const Bounds2D& b) { return {{b.min.x, b.min.y, -b.max.x, -b.max.y}}; }
+inline BoxKey QueryOf(const Bounds2D& b) { return {{b.max.x, b.max.y, -b.min.x, -b.min.y}}; }
+inline bool KeyApart(const BoxKey& key, const BoxKey& query) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(key.v), _mm_load_ps(query.v))) != 0;
+#else
+    return key.v[0] > query.v[0] || key.v[1] > query.v[1] || key.v[2] > query.v[2] || key.v[3] > query.v[3];
+#endif
 }
 
 inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
@@ -300,7 +318,7 @@ struct PhysicsWorld::Impl {
     double movingExtentSum = 0;          // of their boxes' larger sides
     Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
     std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
-    std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
+    std::vector<physics_detail::BoxKey> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
     // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
     // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
     // changed its body since).
@@ -323,7 +341,14 @@ struct PhysicsWorld::Impl {
             before(slot, p);
             const Bounds2D b = p.box;
             if (!physics_detail::Finite(b)) continue;
-            out[n] = {b, p.shape, slot, p.body, p.serial, p.group, p.trigger};
+            MovingBox& m = out[n];
+            m.box = b;
+            m.shape = p.shape;
+            m.slot = slot;
+            m.body = p.body;
+            m.serial = p.serial;
+            m.group = p.group;
+            m.trigger = p.trigger;
             if (n == 0) firstGroup = p.group;
             oneGroup = oneGroup && p.group != 0 && p.group == firstGroup;
             ++n;
