@@ -90,12 +90,17 @@ bool PhysicsWorld::Impl::Refresh(Proxy& p) {
 }
 
 // Refresh in line for the common moving collider, a circle under the same chain of one or two as last time
-// (the same reads and sums); the others take Refresh.
-__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p) {
+// (the same reads and sums; the pose of the parent, made once while the same parent follows); the others take
+// Refresh.
+__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p, ParentPose& last) {
     const Transform& t = *p.transform;
     const Transform* parent = t.parent();
     if (p.kind != Kind::Circle || !p.shallow || parent != p.parent || (parent && parent->parent())) return Refresh(p);
-    const Pose2D pose = parent ? Pose2D{}.Then(*parent).Then(t) : Pose2D{}.Then(t);
+    if (parent && parent != last.parent) {
+        last.parent = parent;
+        last.pose = Pose2D{}.Then(*parent);
+    }
+    const Pose2D pose = parent ? last.pose.Then(t) : Pose2D{}.Then(t);
     const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
     p.trigger = circle.isTrigger;
     p.group = circle.contactGroup();
@@ -126,8 +131,9 @@ void PhysicsWorld::Impl::SyncStatics() {
 
 void PhysicsWorld::Impl::SyncMovings() {
     std::vector<int> moved;
+    ParentPose last;  // (no transform moves during the re-read)
     GatherAll([&](int slot, Proxy& p) __attribute__((always_inline)) {
-        if (RefreshInline(p)) moved.push_back(slot);
+        if (RefreshInline(p, last)) moved.push_back(slot);
     });
     movingsGathered = moved.empty();
     for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass

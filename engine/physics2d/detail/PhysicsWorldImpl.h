@@ -227,7 +227,11 @@ struct PhysicsWorld::Impl {
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
     // the last time (so its body may have changed too).
     bool Refresh(Proxy& p);
-    bool RefreshInline(Proxy& p);
+    struct ParentPose {
+        const Transform* parent = nullptr;
+        Pose2D pose;
+    };
+    bool RefreshInline(Proxy& p, ParentPose& last);
 
     // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
     void SyncStatics();
