@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
@@ -208,6 +211,45 @@ void PhysicsWorld::Impl::FindContacts() {
     const Bounds2D* const entryBoxes = itemBoxes.data();
     const StaticItem* const entries = items.data();
     int candidates = 0;
+    // The cells whose binned centres lie within reach of the box, [x0, x1] x [y0, y1]; false when none (or for NaN).
+    // Per axis: lo = (min - reach - origin) * inv and hi = (max + reach - origin) * inv; none unless hi >= 0 and
+    // lo <= top + 1; then the cells from min(max(lo, 0), top) to min(hi, top). The four sums at once where the
+    // machine has the lanes (each lane the same sums, in the same order).
+#if defined(__SSE2__)
+    const __m128 laneReach = _mm_setr_ps(-reach.x, -reach.y, reach.x, reach.y);
+    const __m128 laneOrigin = _mm_setr_ps(origin.x, origin.y, origin.x, origin.y);
+    const __m128 laneInv = _mm_set1_ps(inv);
+    const __m128 laneTop = _mm_setr_ps(topX, topY, topX, topY);
+    const __m128 laneLimit = _mm_setr_ps(topX + 1.f, topY + 1.f, 0.f, 0.f);
+    auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
+        const __m128 v = _mm_mul_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_setr_ps(b.min.x, b.min.y, b.max.x, b.max.y), laneReach), laneOrigin), laneInv);
+        // lo <= top + 1 in the low lanes, hi >= 0 in the high ones (false for NaN).
+        const __m128 inside =
+            _mm_shuffle_ps(_mm_cmple_ps(v, laneLimit), _mm_cmpge_ps(v, laneLimit), _MM_SHUFFLE(3, 2, 1, 0));
+        if (_mm_movemask_ps(inside) != 0xF) return false;
+        alignas(16) int cells[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), laneTop)));
+        x0 = cells[0];
+        y0 = cells[1];
+        x1 = cells[2];
+        y1 = cells[3];
+        return true;
+    };
+#else
+    auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
+        auto axis = [](float lo, float hi, float top, int& a, int& c) __attribute__((always_inline)) {
+            if (!(hi >= 0.f) || !(lo <= top + 1.f)) return false;
+            lo = lo > 0.f ? lo : 0.f;
+            a = int(lo < top ? lo : top);
+            c = int(hi < top ? hi : top);
+            return true;
+        };
+        return axis((b.min.x - reach.x - origin.x) * inv, (b.max.x + reach.x - origin.x) * inv, topX, x0, x1) &&
+               axis((b.min.y - reach.y - origin.y) * inv, (b.max.y + reach.y - origin.y) * inv, topY, y0, y1);
+    };
+#endif
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -222,18 +264,8 @@ void PhysicsWorld::Impl::FindContacts() {
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
         if (itemsX > 0) {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
-            auto cellRange = [](float lo, float hi, float top, int& a, int& b) __attribute__((always_inline)) {
-                if (!(hi >= 0.f) || !(lo <= top + 1.f)) return false;  // (also false for NaN)
-                lo = lo > 0.f ? lo : 0.f;
-                a = int(lo < top ? lo : top);
-                b = int(hi < top ? hi : top);
-                return true;
-            };
             int x0, x1, y0, y1;
-            if (cellRange((box.min.x - reach.x - origin.x) * inv, (box.max.x + reach.x - origin.x) * inv, topX, x0,
-                          x1) &&
-                cellRange((box.min.y - reach.y - origin.y) * inv, (box.max.y + reach.y - origin.y) * inv, topY, y0,
-                          y1)) {
+            if (cellSpan(box, x0, y0, x1, y1)) {
                 const bool circle = m.shape.kind == Shape2D::Kind::Circle;
                 for (int y = y0; y <= y1; ++y)
                     for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
