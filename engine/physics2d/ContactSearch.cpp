@@ -266,25 +266,47 @@ void PhysicsWorld::Impl::FindContacts() {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
             int x0, x1, y0, y1;
             if (cellSpan(box, x0, y0, x1, y1)) {
+                // The moving side's part of the tests, read once.
+                const bool trigger = m.trigger;
+                const int body = m.body, group = m.group;
+                auto scan = [&](auto overlaps) __attribute__((always_inline)) {
+                    for (int y = y0; y <= y1; ++y)
+                        for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
+                            if (Apart(entryBoxes[k], box)) continue;
+                            const StaticItem& it = entries[k];
+                            if (!it.live) continue;
+                            ++candidates;
+                            if (!trigger && !it.trigger) continue;
+                            if (body >= 0 && body == it.body) continue;
+                            if (group != 0 && group == it.group) continue;
+                            if (!overlaps(it)) continue;
+                            // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+                            const int known = KnownContact(ms, it.slot, serial, it.serial);
+                            if (known >= 0)
+                                found[std::size_t(known)] = 1;
+                            else
+                                begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot,
+                                      serial, it.serial, ms, proxies[std::size_t(ms)].col,
+                                      proxies[std::size_t(it.slot)].col);
+                        }
+                };
+                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
                 const bool circle = m.shape.kind == Shape2D::Kind::Circle;
-                for (int y = y0; y <= y1; ++y)
-                    for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
-                        if (Apart(entryBoxes[k], box)) continue;
-                        const StaticItem& it = entries[k];
-                        if (!it.live) continue;
-                        ++candidates;
-                        if (!m.trigger && !it.trigger) continue;
-                        if (m.body >= 0 && m.body == it.body) continue;
-                        if (m.group != 0 && m.group == it.group) continue;
-                        if (!(circle ? m.shape.CircleOverlaps(it.shape) : m.shape.Overlaps(it.shape))) continue;
-                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
-                        const int known = KnownContact(ms, it.slot, serial, it.serial);
-                        if (known >= 0)
-                            found[std::size_t(known)] = 1;
-                        else
-                            begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot, serial,
-                                  it.serial, ms, proxies[std::size_t(ms)].col, proxies[std::size_t(it.slot)].col);
+                const Vector2 c = m.shape.center;
+                const float r = m.shape.radius, rr = r * r;
+                const bool noRadius = r <= 0;
+                scan([&](const StaticItem& it) __attribute__((always_inline)) {
+                    const Shape2D& o = it.shape;
+                    if (!circle) return m.shape.Overlaps(o);
+                    if (o.kind == Shape2D::Kind::Circle) {
+                        const float sum = r + o.radius;
+                        return (o.center - c).sqrMagnitude() < sum * sum;
                     }
+                    if (it.flat || noRadius) return false;
+                    const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
+                                    std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
+                    return (c - q).sqrMagnitude() < rr;
+                });
             }
         }
         for (int s : wideStatics)

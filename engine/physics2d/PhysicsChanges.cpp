@@ -214,7 +214,7 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, slot, p.body, p.serial, p.group, p.trigger, true};
+        items[std::size_t(p.item)] = {p.shape, slot, p.body, p.serial, p.group, p.trigger, true, false};
         UpdateItem(p);
     }
 }
@@ -223,6 +223,7 @@ void PhysicsWorld::Impl::BinStatics() {
 void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     StaticItem& it = items[std::size_t(p.item)];
     it.shape = p.shape;
+    it.flat = p.shape.halfExtents.x <= 0 || p.shape.halfExtents.y <= 0;
     itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;

@@ -277,6 +277,7 @@ struct PhysicsWorld::Impl {
         int group;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
+        bool flat;  // a box with a side of no length, which overlaps no circle
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
