@@ -12,7 +12,9 @@
 #include <limits>
 #include <string_view>
 #include <vector>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -338,16 +340,31 @@ struct PhysicsWorld::Impl {
         std::size_t n = 0;
         double extentSum = 0;
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        float loX = kInf, loY = kInf, hiX = -kInf, hiY = -kInf;
         bool oneGroup = true;
         int firstGroup = 0;
+#if defined(__SSE2__)
+        // The box's four values in one register: finite when x - x is 0 in every lane; the centre is lanes 0 and 1
+        // of min * 0.5 + max * 0.5, and the min / max / larger side below pick as std::min and std::max do.
+        static_assert(sizeof(Bounds2D) == 4 * sizeof(float));
+        __m128 lo = _mm_set1_ps(kInf), hi = _mm_set1_ps(-kInf);
+        const __m128 half = _mm_set1_ps(0.5f);
+#else
+        float loX = kInf, loY = kInf, hiX = -kInf, hiY = -kInf;
+#endif
         for (const int slot : movings) {
             Proxy& p = proxies[std::size_t(slot)];
             before(slot, p);
+#if defined(__SSE2__)
+            const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(&p.box));
+            if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps())) != 0xF) continue;
+            MovingBox& m = out[n];
+            _mm_storeu_ps(reinterpret_cast<float*>(&m.box), v);
+#else
             const Bounds2D b = p.box;
             if (!physics_detail::Finite(b)) continue;
             MovingBox& m = out[n];
             m.box = b;
+#endif
             m.shape = p.shape;
             m.slot = slot;
             m.body = p.body;
@@ -357,17 +374,34 @@ struct PhysicsWorld::Impl {
             if (n == 0) firstGroup = p.group;
             oneGroup = oneGroup && p.group != 0 && p.group == firstGroup;
             ++n;
+#if defined(__SSE2__)
+            const __m128 side = _mm_sub_ps(_mm_movehl_ps(v, v), v);  // lanes 0, 1: max - min
+            extentSum += _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(side, side, 1), side));
+            const __m128 h = _mm_mul_ps(v, half);
+            const __m128 c = _mm_add_ps(h, _mm_movehl_ps(h, h));
+            lo = _mm_min_ps(c, lo);
+            hi = _mm_max_ps(c, hi);
+#else
             extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
             const Vector2 c = b.min * 0.5f + b.max * 0.5f;
             loX = std::min(loX, c.x);
             loY = std::min(loY, c.y);
             hiX = std::max(hiX, c.x);
             hiY = std::max(hiY, c.y);
+#endif
         }
         movingBoxes.resize(n);
         movingExtentSum = extentSum;
+#if defined(__SSE2__)
+        alignas(16) float l[4], u[4];
+        _mm_store_ps(l, lo);
+        _mm_store_ps(u, hi);
+        movingLo = {l[0], l[1]};
+        movingHi = {u[0], u[1]};
+#else
         movingLo = {loX, loY};
         movingHi = {hiX, hiY};
+#endif
         movingsOneGroup = oneGroup;
     }
     void BinMovings();
