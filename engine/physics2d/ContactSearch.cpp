@@ -34,10 +34,14 @@ void PhysicsWorld::Impl::BinMovings() {
     bucketNx = nx;
     bucketNy = ny;
     bucketOf.resize(std::size_t(n));
+    // The counts stay zero between steps (the prefix sum clears them), so that only the buckets are written.
+    const std::size_t buckets = std::size_t(nx) * std::size_t(ny);
+    if (bucketCounts.size() < buckets) bucketCounts.resize(buckets, 0);
     // (Two more at the end: the ranges below may reach one bucket past the last.)
-    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
+    bucketStart.resize(buckets + 2);
+    fillBuckets.resize(buckets);
     int* const of = bucketOf.data();
-    int* const count = bucketStart.data() + 1;
+    int* const count = bucketCounts.data();
     const MovingBox* const copies = movingBoxes.data();
     for (int i = 0; i < n; ++i) {
         const Bounds2D& b = copies[i].box;
@@ -51,12 +55,19 @@ void PhysicsWorld::Impl::BinMovings() {
         of[i] = by * nx + bx;
         ++count[of[i]];
     }
-    for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
-    const std::size_t binned = std::size_t(bucketStart.back());
+    int* const start = bucketStart.data();
+    int* const fill = fillBuckets.data();
+    int sum = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        start[k] = sum;
+        fill[k] = sum;
+        sum += count[k];
+        count[k] = 0;
+    }
+    start[buckets] = start[buckets + 1] = sum;
+    const std::size_t binned = std::size_t(sum);
     bucketItems.resize(binned);
     sortedBoxes.resize(binned);
-    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 2);
-    int* const fill = fillBuckets.data();
     int* const items = bucketItems.data();
     BoxKey* const keys = sortedBoxes.data();
     for (int i = 0; i < n; ++i)

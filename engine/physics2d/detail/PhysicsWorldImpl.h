@@ -324,7 +324,7 @@ struct PhysicsWorld::Impl {
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
     Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
-    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
+    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, bucketCounts, oversize;
     std::vector<physics_detail::BoxKey> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
     // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
     // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
