@@ -128,6 +128,10 @@ void WholeLevel(benchmark::State& state, bool stress) {
 void BM_DefaultLevel(benchmark::State& state) { WholeLevel(state, false); }
 void BM_StressLevel(benchmark::State& state) { WholeLevel(state, true); }
 
+// The measured frames of SteadyFrames, apart so that a profiler can collect them alone
+// (valgrind --tool=callgrind --toggle-collect='*MeasuredFrames*').
+[[gnu::noinline]] double MeasuredFrames(int frames, std::ostringstream& printed) { return RunFrames(frames, printed); }
+
 // Frame cost once every opening troop is out (0.5 s apart per spawner), over 5 s of play.
 void SteadyFrames(benchmark::State& state, const std::string& scene, int perSpawner) {
     constexpr int kMeasured = 5 * 60;
@@ -142,7 +146,7 @@ void SteadyFrames(benchmark::State& state, const std::string& scene, int perSpaw
         std::ostringstream printed;
         RunFrames(warmup, printed);
         state.ResumeTiming();
-        const double wall = RunFrames(kMeasured, printed);
+        const double wall = MeasuredFrames(kMeasured, printed);
         state.SetIterationTime(wall);
         Report(state, kMeasured, wall);
     }

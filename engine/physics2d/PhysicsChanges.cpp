@@ -239,6 +239,7 @@ void PhysicsWorld::Impl::Sync() {
     TakeJournal();
     SyncStatics();
     RebuildStaticsIfDirty();
+    shapesAt = ChangeStamps::Now();
 }
 
 // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.

@@ -18,7 +18,7 @@ void PhysicsWorld::Impl::QueryStatics(const Bounds2D& b, std::uint32_t st, F&& f
     });
     for (int s : loose) {
         Proxy& q = proxies[s];
-        if (q.stamp == st || !(currentLoose ? q.col->bounds() : q.box).Touches(b)) continue;
+        if (q.stamp == st || !(currentLoose ? ShapeNow(q).bounds() : q.box).Touches(b)) continue;
         q.stamp = st;
         f(s, q);
     }
@@ -31,7 +31,7 @@ Ref<Collider2D> PhysicsWorld::OverlapPoint(const Vector2& point, int mask) {
     auto consider = [&](Impl::Proxy& q) {
         if (!LayerInMask(q.col->layer(), mask)) return;
         if (best && best->GetInstanceID() < q.id) return;
-        if (q.col->OverlapPoint(point)) best = q.col;
+        if (w.ShapeNow(q).ContainsPoint(point)) best = q.col;
     };
     w.QueryStatics(
         {point, point}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
@@ -46,7 +46,7 @@ std::vector<Ref<Collider2D>> PhysicsWorld::OverlapCircleAll(const Vector2& p, fl
     r = std::max(0.f, r);
     auto consider = [&](Impl::Proxy& q) {
         if (!LayerInMask(q.col->layer(), mask)) return;
-        if (q.col->worldShape().OverlapsCircle(p, r)) hits.push_back(q.col);
+        if (w.ShapeNow(q).OverlapsCircle(p, r)) hits.push_back(q.col);
     };
     w.QueryStatics(
         {{p.x - r, p.y - r}, {p.x + r, p.y + r}}, w.NextStamp(), [&](int, Impl::Proxy& q) { consider(q); }, true);
@@ -80,7 +80,7 @@ RaycastHit2D PhysicsWorld::Raycast(const Vector2& origin, const Vector2& directi
         if (!LayerInMask(q.col->layer(), mask)) return;
         float t;
         Vector2 n;
-        if (!q.col->worldShape().Raycast(origin, dir, reach, t, n)) return;
+        if (!w.ShapeNow(q).Raycast(origin, dir, reach, t, n)) return;
         if (best && (t > bestT || (t == bestT && q.id > best->GetInstanceID()))) return;
         best = q.col;
         bestT = t;

@@ -10,6 +10,7 @@ using namespace physics_detail;
 // Forgets everything; colliders and bodies of the old epoch count as unregistered.
 void PhysicsWorld::Impl::Clear() {
     ++epoch;
+    shapesAt = 0;
     ++leaves;
     proxies.clear();
     freeProxies.clear();

@@ -9,6 +9,10 @@
 namespace engine {
 
 Pose2D Pose2D::Of(const Transform& t) {
+    // A root or a child of a root (most colliders) at once, in the same order of operations as the walk below.
+    const Transform* parent = t.parent();
+    if (!parent) return Pose2D{}.Then(t);
+    if (!parent->parent()) return Pose2D{}.Then(*parent).Then(t);
     // Ancestors first: collect the chain, then compose from the root down.
     const Transform* chain[32];
     int n = 0;

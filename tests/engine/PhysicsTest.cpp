@@ -698,6 +698,93 @@ TEST(PhysicsQueries, OverlapCircleAllAndRaycast) {
     EXPECT_EQ(hit.distance, 0);
 }
 
+// The queries reuse the step's copies of the colliders' shapes only while nothing those depend on was written:
+// whatever moved, resized or changed parent since the last step (or meanwhile in the same frame) is found where it
+// is now, by each query, and a step later too.
+TEST(PhysicsQueries, SeeCollidersAsTheyStandNowBetweenSteps) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& cell, GameObject& parent, GameObject& troop)> change;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](GameObject&, GameObject&, GameObject&) {}},
+        {"a cell moved",
+         [](GameObject& c, GameObject&, GameObject&) {
+             c.transform().localPosition = {6, 0, 0};
+         }},
+        {"its parent moved",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.transform().localPosition = {3, 0.5f, 0};
+         }},
+        {"its parent scaled",
+         [](GameObject&, GameObject& p, GameObject&) {
+             p.transform().localScale = {3, 1, 1};
+         }},
+        {"a cell resized",
+         [](GameObject& c, GameObject&, GameObject&) {
+             c.GetComponent<BoxCollider2D>()->size = {5, 1};
+         }},
+        {"a cell offset",
+         [](GameObject& c, GameObject&, GameObject&) {
+             c.GetComponent<BoxCollider2D>()->offset = {4, 0};
+         }},
+        {"a cell re-parented",
+         [](GameObject& c, GameObject&, GameObject&) {
+             GameObject& other = CreateGameObject("other");
+             other.transform().localPosition = {0, 3, 0};
+             c.transform().SetParent(&other.transform(), false);
+         }},
+        {"a troop placed",
+         [](GameObject&, GameObject&, GameObject& t) {
+             t.transform().SetPosition({4, 0, 0});
+         }},
+        {"a troop grown",
+         [](GameObject&, GameObject&, GameObject& t) { t.GetComponent<CircleCollider2D>()->radius = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsFixture f;
+        GameObject& parent = CreateGameObject("parent");
+        GameObject& cell = f.Box("cell", {0, 0}, {1, 1}, true, &parent.transform());
+        GameObject& troop = f.Troop("troop", {-3, 0}, 0.25f);
+        std::vector<const Collider2D*> all{cell.GetComponent<Collider2D>().Get(),
+                                           troop.GetComponent<Collider2D>().Get()};
+        f.Step();
+        c.change(cell, parent, troop);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "before the next step" : "after it");
+            // Probes along the row: each query against every collider's shape as made from its transforms now.
+            for (float x = -4.f; x <= 8.f; x += 0.5f) {
+                const Vector2 p{x, 0.1f};
+                const Collider2D* atPoint = nullptr;
+                std::vector<const Collider2D*> inCircle;
+                for (const Collider2D* col : all) {
+                    if (!atPoint && col->OverlapPoint(p)) atPoint = col;
+                    if (col->worldShape().OverlapsCircle(p, 0.3f)) inCircle.push_back(col);
+                }
+                EXPECT_EQ(Physics2D::OverlapPoint(p, Physics2D::kAllLayers).Get(), atPoint) << "at " << x;
+                std::vector<const Collider2D*> found;
+                for (auto& h : Physics2D::OverlapCircleAll(p, 0.3f, Physics2D::kAllLayers)) found.push_back(h.Get());
+                EXPECT_EQ(found, inCircle) << "at " << x;
+            }
+            // A ray down the row from the left meets the first of them.
+            float nearest = 1e9f;
+            const Collider2D* first = nullptr;
+            for (const Collider2D* col : all) {
+                float t;
+                Vector2 n;
+                if (col->worldShape().Raycast({-10, 0.1f}, {1, 0}, 30, t, n) && t < nearest) {
+                    nearest = t;
+                    first = col;
+                }
+            }
+            const RaycastHit2D hit = Physics2D::Raycast({-10, 0.1f}, {1, 0}, 30, Physics2D::kAllLayers);
+            EXPECT_EQ(hit ? hit.collider.Get() : nullptr, first);
+            f.Step();
+        }
+    }
+}
+
 // The broadphase must find exactly what testing every pair finds, with static colliders that move, come and
 // go, and troops that wander.
 TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {

@@ -243,6 +243,16 @@ struct PhysicsWorld::Impl {
     bool GridStale() const { return loose.size() > 8 + statics.size() / 16; }
     void RebuildStaticsIfDirty();
     void Sync();
+    // Every proxy's shape is the one its collider's transforms and settings give as of this stamp (ChangeStamps::Now()
+    // at the end of the last Sync; 0 for none): each moving one was re-read there, each static one whose collider
+    // or transforms were written before it was marked through the journal and re-read there, and one registered
+    // since was read as it registered. So a collider none of whose stamps (its own, its transform's pose) is newer
+    // has its proxy's shape as it stands now, and a query need not make it again.
+    std::uint64_t shapesAt = 0;
+    Shape2D ShapeNow(const Proxy& q) const {
+        const bool current = shapesAt != 0 && q.col->changeStamp() <= shapesAt && q.transform->poseStamp() <= shapesAt;
+        return current ? q.shape : q.col->worldShape();
+    }
     // Before a query: a grid due for a rebuild is rebuilt from the transforms as they stand now.
     void PrepareQuery();
 

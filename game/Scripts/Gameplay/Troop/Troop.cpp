@@ -84,7 +84,7 @@ void Troop::OnDestroy() {
 void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
     std::uint64_t bits = CellBit(currentCell.token().get());
-    for (const CellOfCollider& entry : cellCache_) bits |= CellBit(entry.cell.token().get());
+    for (const Ref<IGridCell>& cell : cachedCells_) bits |= CellBit(cell.token().get());
     listeners_[listenerAt_].cellBits = bits;
 }
 
@@ -234,10 +234,8 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
     if (!collider.IsAlive()) return -1;
     const engine::Liveness* const life = collider.life().get();
-    for (std::size_t i = 0; i < cellCache_.size(); ++i) {
-        const CellOfCollider& entry = cellCache_[i];
-        if (entry.collider.token().get() == life && entry.cell) return static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < kCachedCells; ++i)
+        if (cachedColliders_[i].token().get() == life && cachedCells_[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -250,11 +248,11 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
         return -1;
     }
     const int slot = static_cast<int>(nextCacheSlot_);
-    nextCacheSlot_ = (nextCacheSlot_ + 1) % cellCache_.size();
-    CellOfCollider& entry = cellCache_[static_cast<std::size_t>(slot)];
-    if (stayedSlot_ == slot) SetCellUnderfoot(entry.cell);
-    entry.collider = Ref<engine::Collider2D>(collider);
-    entry.cell = std::move(cell);
+    nextCacheSlot_ = (nextCacheSlot_ + 1) % kCachedCells;
+    Ref<IGridCell>& slotCell = cachedCells_[static_cast<std::size_t>(slot)];
+    if (stayedSlot_ == slot) SetCellUnderfoot(slotCell);
+    cachedColliders_[static_cast<std::size_t>(slot)] = Ref<engine::Collider2D>(collider);
+    slotCell = std::move(cell);
     NoteCells();
     return slot;
 }
@@ -273,7 +271,7 @@ void Troop::RememberNoCell(const engine::Collider2D& collider) {
 Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
     int slot = CachedSlotOf(collider);
     if (slot < 0 && !KnownWithoutCell(collider)) slot = RememberCellOf(collider);
-    return slot < 0 ? Ref<IGridCell>() : cellCache_[static_cast<std::size_t>(slot)].cell;
+    return slot < 0 ? Ref<IGridCell>() : cachedCells_[static_cast<std::size_t>(slot)];
 }
 
 // The cell underfoot is the one of the last collider stayed on.

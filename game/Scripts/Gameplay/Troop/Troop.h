@@ -57,10 +57,37 @@ public:
     void OnTriggerStay2D(engine::Collider2D& other) override;
     void Reflect(engine::Reflector& r) override;
 
+private:
+    // What each frame's move and stays read comes first, next to the component's own fields: a board of
+    // thousands of troops reads these of every troop every frame, in as few cache lines as they fit.
+    engine::Vector2 direction{0, 0};
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // The direction the eyes were last chosen for (see UpdateDirectionSprite).
+    engine::Vector2 eyesChosenFor_{0, 0};
+    MovementDirections currentDir = MovementDirections::Up;
+    bool canMove = false;
+    bool eyesChosen_ = false;
+    bool isInit = true;
+    bool isMovingToSafePos = false;
+    // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cachedCells_,
+    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
+    int stayedSlot_ = -1;
+
+public:
     // settings (template)
-    engine::Ref<engine::SpriteRenderer> body;
     float speed = 2;
     engine::Ref<engine::Rigidbody2D> rb;
+
+private:
+    // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf): slot by slot,
+    // a collider met in OnTriggerStay2D and the cell component of its object. The colliders side by side, since
+    // every stay compares them.
+    static constexpr std::size_t kCachedCells = 4;
+    std::array<engine::Ref<engine::Collider2D>, kCachedCells> cachedColliders_;
+    std::array<engine::Ref<IGridCell>, kCachedCells> cachedCells_;
+
+public:
+    engine::Ref<engine::SpriteRenderer> body;
     std::vector<DirectionWiseEyes> eyes;
 
 private:
@@ -76,7 +103,7 @@ private:
     engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
     void StayOnUncachedCollider(engine::Collider2D& collider);
     const engine::Ref<IGridCell>& CellUnderfoot() const {
-        return stayedSlot_ >= 0 ? cellCache_[static_cast<std::size_t>(stayedSlot_)].cell : currentCell;
+        return stayedSlot_ >= 0 ? cachedCells_[static_cast<std::size_t>(stayedSlot_)] : currentCell;
     }
     void SetCellUnderfoot(engine::Ref<IGridCell> cell) {
         currentCell = std::move(cell);
@@ -88,32 +115,11 @@ private:
     static void RenumberListenersFrom(std::size_t first);
     static void NotifyTroopsOnCell(engine::Ref<IGridCell> gridCell);
 
-    // A collider met in OnTriggerStay2D and the cell component of its object.
-    struct CellOfCollider {
-        engine::Ref<engine::Collider2D> collider;
-        engine::Ref<IGridCell> cell;
-    };
-
-    engine::Vector2 direction{0, 0};
-    bool isInit = true;
-    bool canMove = false;
-    bool isMovingToSafePos = false;
-    MovementDirections currentDir = MovementDirections::Up;
+    std::size_t nextCacheSlot_ = 0;
+    engine::Ref<IGridCell> currentCell;  // the cell underfoot while stayedSlot_ names none
     engine::Ref<engine::GameObject> activeObj;
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
     engine::Ref<EditableGrid> grid;
     engine::Ref<Kingdom> owner;
-    // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cellCache_,
-    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
-    engine::Ref<IGridCell> currentCell;
-    int stayedSlot_ = -1;
-
-    // The direction the eyes were last chosen for (see UpdateDirectionSprite).
-    engine::Vector2 eyesChosenFor_{0, 0};
-    bool eyesChosen_ = false;
-    // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf).
-    std::array<CellOfCollider, 4> cellCache_;
-    std::size_t nextCacheSlot_ = 0;
     // The lists of components (by GameObject::componentsStamp) seen to hold no live cell: other troops' objects,
     // mostly. A stamp names one list for good, and a list gains no live cell without a new stamp (a dead component
     // never lives again, a component's type never changes), so a stamp once found here stays true. A table by the
