@@ -27,14 +27,7 @@ namespace {
 WorldPose OwnPose(const Transform& t) { return {t.localPosition, t.localRotationZ, t.localScale}; }
 
 // A world point in the local space of a transform with this pose.
-Vector3 Unapply(const WorldPose& pose, const Vector3& world) {
-    const Vector3& p = pose.position;
-    const Vector2 d = math::Rotate({world.x - p.x, world.y - p.y}, -pose.rotationZ);
-    const Vector3& s = pose.scale;
-    // Most scales are 1, and a / 1 is a: no division for those.
-    auto div = [](float a, float b) { return b == 1 ? a : b == 0 ? 0.f : a / b; };
-    return {div(d.x, s.x), div(d.y, s.y), div(world.z - p.z, s.z)};
-}
+Vector3 Unapply(const WorldPose& pose, const Vector3& world) { return pose.Unapply(world); }
 }  // namespace
 
 // The common parent is a root: its pose is its local values, read in place (the paths are kept apart so the
@@ -46,16 +39,6 @@ WorldPose Transform::worldPose() const {
 }
 
 Vector3 Transform::PositionUnderChain() const { return parent_->worldPose().Apply(localPosition); }
-
-void Transform::SetPosition(const Vector3& world) {
-    if (!parent_) {
-        localPosition = world;
-    } else if (!parent_->parent_) {
-        localPosition = Unapply(OwnPose(*parent_), world);
-    } else {
-        SetPositionUnderChain(world);
-    }
-}
 
 void Transform::SetPositionUnderChain(const Vector3& world) { localPosition = Unapply(parent_->worldPose(), world); }
 

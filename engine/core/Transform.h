@@ -18,6 +18,13 @@ struct WorldPose {
         const Vector2 r = math::Rotate({local.x * scale.x, local.y * scale.y}, rotationZ);
         return {position.x + r.x, position.y + r.y, position.z + local.z * scale.z};
     }
+    // A world point in the local space of the transform with this pose (Apply undone).
+    Vector3 Unapply(const Vector3& world) const {
+        const Vector2 d = math::Rotate({world.x - position.x, world.y - position.y}, -rotationZ);
+        // Most scales are 1, and a / 1 is a: no division for those.
+        auto div = [](float a, float b) { return b == 1 ? a : b == 0 ? 0.f : a / b; };
+        return {div(d.x, scale.x), div(d.y, scale.y), div(world.z - position.z, scale.z)};
+    }
     // The pose of a child with these local values.
     WorldPose Then(const Vector3& localPosition, float localRotationZ, const Vector3& localScale) const {
         return {Apply(localPosition), rotationZ + localRotationZ, Vector3::Scale(scale, localScale)};
@@ -41,7 +48,16 @@ public:
     // All three world values at once.
     WorldPose worldPose() const;
     Vector3 position() const { return parent_ ? PositionUnderParent() : localPosition; }
-    void SetPosition(const Vector3& world);
+    // (In line for a transform at the root or under a root, whose pose is its local values.)
+    void SetPosition(const Vector3& world) {
+        if (!parent_)
+            localPosition = world;
+        else if (!parent_->parent_)
+            localPosition =
+                WorldPose{parent_->localPosition, parent_->localRotationZ, parent_->localScale}.Unapply(world);
+        else
+            SetPositionUnderChain(world);
+    }
     float rotationZ() const { return parent_ ? parent_->rotationZ() + localRotationZ : localRotationZ; }
     void SetRotationZ(float worldDegrees);
     Vector3 lossyScale() const;

@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
 
@@ -10,8 +13,7 @@ using namespace physics_detail;
 
 // The moving colliders' copies, in the order of `movings` (those of finite extent only).
 void PhysicsWorld::Impl::GatherMovings() {
-    BeginGather();
-    for (const int s : movings) GatherOne(s, proxies[std::size_t(s)]);
+    GatherAll([](int, const Proxy&) {});
 }
 
 // Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
@@ -28,35 +30,52 @@ void PhysicsWorld::Impl::BinMovings() {
     const double maxBuckets = 4.0 * n + 64;
     double c = std::max(1e-4, 2 * movingExtentSum / n);
     while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
-    const float cell = float(c), inv = float(1.0 / c);
+    const float cell = float(c), inv = float(1.0 / c), widest = cell * 0.99f;
     const int nx = int(w / c) + 1, ny = int(h / c) + 1;
     bucketNx = nx;
     bucketNy = ny;
     bucketOf.resize(std::size_t(n));
+    // The counts stay zero between steps (the prefix sum clears them), so that only the buckets are written.
+    const std::size_t buckets = std::size_t(nx) * std::size_t(ny);
+    if (bucketCounts.size() < buckets) bucketCounts.resize(buckets, 0);
     // (Two more at the end: the ranges below may reach one bucket past the last.)
-    bucketStart.assign(std::size_t(nx) * std::size_t(ny) + 2, 0);
+    bucketStart.resize(buckets + 2);
+    fillBuckets.resize(buckets);
+    int* const of = bucketOf.data();
+    int* const count = bucketCounts.data();
+    const MovingBox* const copies = movingBoxes.data();
     for (int i = 0; i < n; ++i) {
-        const Bounds2D& b = movingBoxes[std::size_t(i)].box;
-        if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > cell * 0.99f) {
+        const Bounds2D& b = copies[i].box;
+        if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > widest) {
             oversize.push_back(i);
-            bucketOf[std::size_t(i)] = -1;
+            of[i] = -1;
             continue;
         }
         const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
         const int bx = std::min(nx - 1, int((ctr.x - lo.x) * inv)), by = std::min(ny - 1, int((ctr.y - lo.y) * inv));
-        bucketOf[std::size_t(i)] = by * nx + bx;
-        ++bucketStart[std::size_t(bucketOf[std::size_t(i)]) + 1];
+        of[i] = by * nx + bx;
+        ++count[of[i]];
     }
-    for (std::size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
-    const std::size_t binned = std::size_t(bucketStart.back());
+    int* const start = bucketStart.data();
+    int* const fill = fillBuckets.data();
+    int sum = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        start[k] = sum;
+        fill[k] = sum;
+        sum += count[k];
+        count[k] = 0;
+    }
+    start[buckets] = start[buckets + 1] = sum;
+    const std::size_t binned = std::size_t(sum);
     bucketItems.resize(binned);
     sortedBoxes.resize(binned);
-    fillBuckets.assign(bucketStart.begin(), bucketStart.end() - 2);
+    int* const items = bucketItems.data();
+    BoxKey* const keys = sortedBoxes.data();
     for (int i = 0; i < n; ++i)
-        if (const int b = bucketOf[std::size_t(i)]; b >= 0) {
-            const int at = fillBuckets[std::size_t(b)]++;
-            bucketItems[std::size_t(at)] = i;
-            sortedBoxes[std::size_t(at)] = movingBoxes[std::size_t(i)].box;
+        if (const int b = of[i]; b >= 0) {
+            const int at = fill[b]++;
+            items[at] = i;
+            keys[at] = KeyOf(copies[i].box);
         }
 }
 
@@ -64,8 +83,9 @@ template <class Add>
 void PhysicsWorld::Impl::PairMovings(Add&& add) {
     const int n = int(movingBoxes.size());
     if (n < 2) return;
+    int candidates = 0;
     auto pair = [&](const MovingBox& a, const MovingBox& b) __attribute__((always_inline)) {
-        ++stats.candidatePairs;
+        ++candidates;
         // MayTouch's tests, on the copies.
         if (!a.trigger && !b.trigger) return;
         if (a.body >= 0 && a.body == b.body) return;
@@ -74,25 +94,32 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         add(a, b);
     };
     const int nx = bucketNx, ny = bucketNy;
-    const std::size_t binned = bucketItems.size();
+    const int* const start = bucketStart.data();
+    const int* const items = bucketItems.data();
+    const BoxKey* const keys = sortedBoxes.data();
+    const MovingBox* const copies = movingBoxes.data();
     // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
     // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
-    auto run = [&](const MovingBox& a, const Bounds2D& box, int from, int to) __attribute__((always_inline)) {
+    // (The binned boxes are finite: for them, boxes that touch are boxes not apart.)
+    // (Few boxes touch: the rest of the test stays out of the loops, which then keep their state in registers.)
+    auto touching = [&](int k, int l) __attribute__((noinline)) { pair(copies[items[k]], copies[items[l]]); };
+    auto run = [&](int k, const BoxKey& query, int from, int to) __attribute__((always_inline)) {
         for (int l = from; l < to; ++l)
-            if (box.Touches(sortedBoxes[std::size_t(l)]))
-                pair(a, movingBoxes[std::size_t(bucketItems[std::size_t(l)])]);
+            if (!KeyApart(keys[l], query)) touching(k, l);
     };
-    int b = 0;
-    for (int k = 0; k < int(binned); ++k) {
-        while (bucketStart[std::size_t(b) + 1] <= k) ++b;
-        const int bx = b % nx, by = b / nx;
-        const MovingBox& a = movingBoxes[std::size_t(bucketItems[std::size_t(k)])];
-        const Bounds2D box = sortedBoxes[std::size_t(k)];
-        run(a, box, k + 1, bucketStart[std::size_t(b) + (bx + 1 < nx ? 2 : 1)]);
-        if (by + 1 < ny) {
-            const int up = b + nx;
-            run(a, box, bucketStart[std::size_t(up - (bx > 0 ? 1 : 0))],
-                bucketStart[std::size_t(up) + (bx + 1 < nx ? 2 : 1)]);
+    for (int by = 0, b = 0; by < ny; ++by) {
+        const bool up = by + 1 < ny;
+        for (int bx = 0; bx < nx; ++bx, ++b) {
+            const int first = start[b], last = start[b + 1];
+            if (first == last) continue;
+            const int right = start[b + (bx + 1 < nx ? 2 : 1)];
+            const int upFrom = up ? start[b + nx - (bx > 0 ? 1 : 0)] : 0;
+            const int upTo = up ? start[b + nx + (bx + 1 < nx ? 2 : 1)] : 0;
+            for (int k = first; k < last; ++k) {
+                const BoxKey query{{-keys[k].v[2], -keys[k].v[3], -keys[k].v[0], -keys[k].v[1]}};
+                run(k, query, k + 1, right);
+                run(k, query, upFrom, upTo);
+            }
         }
     }
     // The wide ones against every other, each pair once.
@@ -105,6 +132,7 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
                 if (movingBoxes[std::size_t(i)].box.Touches(movingBoxes[std::size_t(j)].box))
                     pair(movingBoxes[std::size_t(i)], movingBoxes[std::size_t(j)]);
     }
+    stats.candidatePairs += candidates;
 }
 
 // The last step's contact between the two slots (kept by either): its entry, or -1. (Every contact in the list
@@ -159,12 +187,62 @@ void PhysicsWorld::Impl::FindContacts() {
         if (known >= 0)
             found[std::size_t(known)] = 1;
         else
-            begin(a.id, b.id, a.slot, b.slot, a.serial, b.serial, keeper.slot, a.col, b.col);
+            begin(proxies[std::size_t(a.slot)].id, proxies[std::size_t(b.slot)].id, a.slot, b.slot, a.serial, b.serial,
+                  keeper.slot, proxies[std::size_t(a.slot)].col, proxies[std::size_t(b.slot)].col);
     };
     if (!movingsGathered) GatherMovings();
     movingsGathered = false;
     const bool pairsToFind = movingBoxes.size() > 1 && !movingsOneGroup;
     if (pairsToFind) BinMovings();
+    // What the search of the binned statics reads for every moving copy, held in locals: the appends and the
+    // look-ups in the index would otherwise have the compiler read it again each time.
+    const int itemsX = itemNx;
+    const float topX = float(itemNx - 1), topY = float(itemNy - 1);
+    const Vector2 reach = itemReach, origin = itemOrigin;
+    const float inv = itemInv;
+    const int* const starts = itemStart.data();
+    const Bounds2D* const entryBoxes = itemBoxes.data();
+    const StaticItem* const entries = items.data();
+    int candidates = 0;
+    // The cells whose binned centres lie within reach of the box, [x0, x1] x [y0, y1]; false when none (or for NaN).
+    // Per axis: lo = (min - reach - origin) * inv and hi = (max + reach - origin) * inv; none unless hi >= 0 and
+    // lo <= top + 1; then the cells from min(max(lo, 0), top) to min(hi, top). The four sums at once where the
+    // machine has the lanes (each lane the same sums, in the same order).
+#if defined(__SSE2__)
+    const __m128 laneReach = _mm_setr_ps(-reach.x, -reach.y, reach.x, reach.y);
+    const __m128 laneOrigin = _mm_setr_ps(origin.x, origin.y, origin.x, origin.y);
+    const __m128 laneInv = _mm_set1_ps(inv);
+    const __m128 laneTop = _mm_setr_ps(topX, topY, topX, topY);
+    const __m128 laneLimit = _mm_setr_ps(topX + 1.f, topY + 1.f, 0.f, 0.f);
+    auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
+        const __m128 v = _mm_mul_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_setr_ps(b.min.x, b.min.y, b.max.x, b.max.y), laneReach), laneOrigin), laneInv);
+        // lo <= top + 1 in the low lanes, hi >= 0 in the high ones (false for NaN).
+        const __m128 inside =
+            _mm_shuffle_ps(_mm_cmple_ps(v, laneLimit), _mm_cmpge_ps(v, laneLimit), _MM_SHUFFLE(3, 2, 1, 0));
+        if (_mm_movemask_ps(inside) != 0xF) return false;
+        alignas(16) int cells[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), laneTop)));
+        x0 = cells[0];
+        y0 = cells[1];
+        x1 = cells[2];
+        y1 = cells[3];
+        return true;
+    };
+#else
+    auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
+        auto axis = [](float lo, float hi, float top, int& a, int& c) __attribute__((always_inline)) {
+            if (!(hi >= 0.f) || !(lo <= top + 1.f)) return false;
+            lo = lo > 0.f ? lo : 0.f;
+            a = int(lo < top ? lo : top);
+            c = int(hi < top ? hi : top);
+            return true;
+        };
+        return axis((b.min.x - reach.x - origin.x) * inv, (b.max.x + reach.x - origin.x) * inv, topX, x0, x1) &&
+               axis((b.min.y - reach.y - origin.y) * inv, (b.max.y + reach.y - origin.y) * inv, topY, y0, y1);
+    };
+#endif
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -177,39 +255,52 @@ void PhysicsWorld::Impl::FindContacts() {
             if (MayTouch(mp, q)) add(mp, q, ms, s);
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
-        if (itemNx > 0) {
+        if (itemsX > 0) {
             // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
-            auto cellRange = [](float lo, float hi, float origin, float inv, int n, int& a, int& b) {
-                const float top = float(n - 1);
-                float u = (lo - origin) * inv, v = (hi - origin) * inv;
-                if (!(v >= 0.f) || !(u <= top + 1.f)) return false;  // (also false for NaN)
-                u = u > 0.f ? u : 0.f;
-                a = int(u < top ? u : top);
-                b = int(v < top ? v : top);
-                return true;
-            };
             int x0, x1, y0, y1;
-            if (cellRange(box.min.x - itemReach.x, box.max.x + itemReach.x, itemOrigin.x, itemInv, itemNx, x0, x1) &&
-                cellRange(box.min.y - itemReach.y, box.max.y + itemReach.y, itemOrigin.y, itemInv, itemNy, y0, y1))
-                for (int y = y0; y <= y1; ++y)
-                    for (int k = itemStart[std::size_t(y * itemNx + x0)],
-                             e = itemStart[std::size_t(y * itemNx + x1 + 1)];
-                         k < e; ++k) {
-                        if (Apart(itemBoxes[std::size_t(k)], box)) continue;
-                        const StaticItem& it = items[std::size_t(k)];
-                        if (!it.live) continue;
-                        ++stats.candidatePairs;
-                        if (!m.trigger && !it.trigger) continue;
-                        if (m.body >= 0 && m.body == it.body) continue;
-                        if (m.group != 0 && m.group == it.group) continue;
-                        if (!m.shape.Overlaps(it.shape)) continue;
-                        // Kept by the moving side; the static one's proxy is read only for a contact that begins.
-                        const int known = KnownContact(ms, it.slot, serial, it.serial);
-                        if (known >= 0)
-                            found[std::size_t(known)] = 1;
-                        else
-                            begin(m.id, it.id, ms, it.slot, serial, it.serial, ms, m.col, it.col);
+            if (cellSpan(box, x0, y0, x1, y1)) {
+                // The moving side's part of the tests, read once.
+                const bool trigger = m.trigger;
+                const int body = m.body, group = m.group;
+                auto scan = [&](auto overlaps) __attribute__((always_inline)) {
+                    for (int y = y0; y <= y1; ++y)
+                        for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
+                            if (Apart(entryBoxes[k], box)) continue;
+                            const StaticItem& it = entries[k];
+                            if (!it.live) continue;
+                            ++candidates;
+                            if (!trigger && !it.trigger) continue;
+                            if (body >= 0 && body == it.body) continue;
+                            if (group != 0 && group == it.group) continue;
+                            if (!overlaps(it)) continue;
+                            // Kept by the moving side; the static one's proxy is read only for a contact that begins.
+                            const int known = KnownContact(ms, it.slot, serial, it.serial);
+                            if (known >= 0)
+                                found[std::size_t(known)] = 1;
+                            else
+                                begin(proxies[std::size_t(ms)].id, proxies[std::size_t(it.slot)].id, ms, it.slot,
+                                      serial, it.serial, ms, proxies[std::size_t(ms)].col,
+                                      proxies[std::size_t(it.slot)].col);
+                        }
+                };
+                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
+                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
+                const Vector2 c = m.shape.center;
+                const float r = m.shape.radius, rr = r * r;
+                const bool noRadius = r <= 0;
+                scan([&](const StaticItem& it) __attribute__((always_inline)) {
+                    const Shape2D& o = it.shape;
+                    if (!circle) return m.shape.Overlaps(o);
+                    if (o.kind == Shape2D::Kind::Circle) {
+                        const float sum = r + o.radius;
+                        return (o.center - c).sqrMagnitude() < sum * sum;
                     }
+                    if (it.flat || noRadius) return false;
+                    const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
+                                    std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
+                    return (c - q).sqrMagnitude() < rr;
+                });
+            }
         }
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
@@ -219,10 +310,12 @@ void PhysicsWorld::Impl::FindContacts() {
     if (!pairsToFind) {
         // No moving pairs to look for, so no buckets: the statics are searched in the copies' order.
         for (const MovingBox& m : movingBoxes) searchStatics(m);
+        stats.candidatePairs += candidates;
         return;
     }
     for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
     for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
+    stats.candidatePairs += candidates;
     PairMovings(addMoving);
 }
 

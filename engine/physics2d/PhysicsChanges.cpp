@@ -67,17 +67,46 @@ void PhysicsWorld::Impl::TakeJournal() {
 // the last time (so its body may have changed too).
 bool PhysicsWorld::Impl::Refresh(Proxy& p) {
     const Transform& t = *p.transform;
-    std::uint64_t key;
-    const Pose2D pose = PoseWithChain(t, key);
-    const bool chainChanged = t.parent() != p.parent || key != p.chainKey;
-    p.parent = t.parent();
-    p.chainKey = key;
+    const Transform* parent = t.parent();
+    Pose2D pose;
+    bool chainChanged = false;
+    if (p.shallow && parent == p.parent && (!parent || !parent->parent())) {
+        // The same chain of one or two as last time: its key is the one kept.
+        pose = parent ? Pose2D{}.Then(*parent).Then(t) : Pose2D{}.Then(t);
+    } else {
+        std::uint64_t key;
+        pose = PoseWithChain(t, key);
+        chainChanged = parent != p.parent || key != p.chainKey;
+        p.parent = parent;
+        p.chainKey = key;
+        p.shallow = !parent || !parent->parent();
+    }
     p.trigger = p.col->isTrigger;
     p.group = p.col->contactGroup();
     p.shape =
         p.kind == Kind::Circle ? static_cast<const CircleCollider2D*>(p.col)->ShapeAt(pose) : p.col->ShapeAt(pose);
     p.box = p.shape.bounds();
     return chainChanged;
+}
+
+// Refresh in line for the common moving collider, a circle under the same chain of one or two as last time
+// (the same reads and sums; the pose of the parent, made once while the same parent follows); the others take
+// Refresh.
+__attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Proxy& p, ParentPose& last) {
+    const Transform& t = *p.transform;
+    const Transform* parent = t.parent();
+    if (p.kind != Kind::Circle || !p.shallow || parent != p.parent || (parent && parent->parent())) return Refresh(p);
+    if (parent && parent != last.parent) {
+        last.parent = parent;
+        last.pose = Pose2D{}.Then(*parent);
+    }
+    const Pose2D pose = parent ? last.pose.Then(t) : Pose2D{}.Then(t);
+    const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
+    p.trigger = circle.isTrigger;
+    p.group = circle.contactGroup();
+    p.shape = circle.ShapeAt(pose);
+    p.box = p.shape.bounds();
+    return false;
 }
 
 // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
@@ -102,12 +131,10 @@ void PhysicsWorld::Impl::SyncStatics() {
 
 void PhysicsWorld::Impl::SyncMovings() {
     std::vector<int> moved;
-    BeginGather();
-    for (int slot : movings) {
-        Proxy& p = proxies[slot];
-        if (Refresh(p)) moved.push_back(slot);
-        GatherOne(slot, p);
-    }
+    ParentPose last;  // (no transform moves during the re-read)
+    GatherAll([&](int slot, Proxy& p) __attribute__((always_inline)) {
+        if (RefreshInline(p, last)) moved.push_back(slot);
+    });
     movingsGathered = moved.empty();
     for (int slot : moved) Reclassify(slot);  // a static one is re-read and binned by the static pass
 }
@@ -187,7 +214,7 @@ void PhysicsWorld::Impl::BinStatics() {
         const Vector2 c = centre(p.box);
         p.item = fill[std::size_t(cellOf(c))]++;
         p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, p.box, slot, p.body, p.serial, p.trigger, true, p.id, p.col, p.group};
+        items[std::size_t(p.item)] = {p.shape, slot, p.body, p.serial, p.group, p.trigger, true, false};
         UpdateItem(p);
     }
 }
@@ -196,7 +223,7 @@ void PhysicsWorld::Impl::BinStatics() {
 void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
     StaticItem& it = items[std::size_t(p.item)];
     it.shape = p.shape;
-    it.box = p.box;
+    it.flat = p.shape.halfExtents.x <= 0 || p.shape.halfExtents.y <= 0;
     itemBoxes[std::size_t(p.item)] = p.box;
     it.trigger = p.trigger;
     it.body = p.body;

@@ -43,6 +43,8 @@ struct Shape2D {
     Vector2 ClosestPoint(const Vector2& p) const;  // p itself when inside
     // Shared area; touching edges do not count. Inline: the broadphase asks it for every candidate pair.
     bool Overlaps(const Shape2D& other) const;
+    // Overlaps for a circle (the same tests in the same order, with the kind of this one known).
+    bool CircleOverlaps(const Shape2D& other) const;
     bool OverlapsCircle(const Vector2& c, float r) const;  // shared area or touching
     // Entry distance along a ray (dir normalised), 0 when the origin is inside; false when missed.
     bool Raycast(const Vector2& origin, const Vector2& dir, float maxDistance, float& distance, Vector2& normal) const;
@@ -60,6 +62,17 @@ inline bool Shape2D::Overlaps(const Shape2D& o) const {
     const Vector2 q{std::clamp(circle.center.x, box.center.x - box.halfExtents.x, box.center.x + box.halfExtents.x),
                     std::clamp(circle.center.y, box.center.y - box.halfExtents.y, box.center.y + box.halfExtents.y)};
     return (circle.center - q).sqrMagnitude() < circle.radius * circle.radius;
+}
+
+inline bool Shape2D::CircleOverlaps(const Shape2D& o) const {
+    if (o.kind == Kind::Circle) {
+        const float r = radius + o.radius;
+        return (o.center - center).sqrMagnitude() < r * r;
+    }
+    if (o.halfExtents.x <= 0 || o.halfExtents.y <= 0 || radius <= 0) return false;
+    const Vector2 q{std::clamp(center.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
+                    std::clamp(center.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
+    return (center - q).sqrMagnitude() < radius * radius;
 }
 
 }  // namespace engine

@@ -9,7 +9,8 @@ namespace engine::physics_detail {
 
 // A box of finite extent (one that is not touches nothing).
 inline bool Finite(const Bounds2D& b) {
-    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) && std::isfinite(b.max.y);
+    // x - x is 0 for a finite x and NaN for an infinite one or a NaN: one test for the four.
+    return (b.min.x - b.min.x) + (b.min.y - b.min.y) + (b.max.x - b.max.x) + (b.max.y - b.max.y) == 0.f;
 }
 
 // A uniform grid over a fixed set of boxes, stored as one array of slots per cell.

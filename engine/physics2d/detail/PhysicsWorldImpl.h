@@ -12,6 +12,11 @@
 #include <limits>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -47,6 +52,21 @@ inline Pose2D PoseWithChain(const Transform& t, std::uint64_t& key) {
     if (!parent) return Pose2D{}.Then(t);
     key = mix(key, parent);
     return Pose2D{}.Then(*parent).Then(t);
+}
+
+// A box kept for Apart against many others, as (min.x, min.y, -max.x, -max.y): `Apart(a, b)` is then whether any
+// lane of Key(a) is greater than the same lane of Query(b) (a > b is -a < -b, NaN included), four compares at once.
+struct alignas(16) BoxKey {
+    float v[4];
+};
+inline BoxKey KeyOf(const Bounds2D& b) { return {{b.min.x, b.min.y, -b.max.x, -b.max.y}}; }
+inline BoxKey QueryOf(const Bounds2D& b) { return {{b.max.x, b.max.y, -b.min.x, -b.min.y}}; }
+inline bool KeyApart(const BoxKey& key, const BoxKey& query) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(key.v), _mm_load_ps(query.v))) != 0;
+#else
+    return key.v[0] > query.v[0] || key.v[1] > query.v[1] || key.v[2] > query.v[2] || key.v[3] > query.v[3];
+#endif
 }
 
 inline bool LayerInMask(int layer, int mask) { return layer >= 0 && layer < 32 && (mask & (1 << layer)) != 0; }
@@ -92,9 +112,10 @@ struct PhysicsWorld::Impl {
         // The chain of parents the shape was last made under (a new chain may bring a new body).
         const Transform* parent = nullptr;
         std::uint64_t chainKey = 0;
-        bool dirty = false;  // in `dirtyStatics`
-        int item = -1;       // its entry in `items` while binned there
-        Vector2 binnedAt{};  // the box's centre when binned there
+        bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
+        bool dirty = false;    // in `dirtyStatics`
+        int item = -1;         // its entry in `items` while binned there
+        Vector2 binnedAt{};    // the box's centre when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
@@ -223,6 +244,11 @@ struct PhysicsWorld::Impl {
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
     // the last time (so its body may have changed too).
     bool Refresh(Proxy& p);
+    struct ParentPose {
+        const Transform* parent = nullptr;
+        Pose2D pose;
+    };
+    bool RefreshInline(Proxy& p, ParentPose& last);
 
     // The static colliders marked changed are re-read; a binned one whose box left its padded box is made loose.
     void SyncStatics();
@@ -269,17 +295,16 @@ struct PhysicsWorld::Impl {
     // The static colliders binned at the last rebuild of the grid, one entry each, by the centre of their box, cell
     // by cell: what the contact search tests of them, kept up to date when one is re-read, so that the search
     // reads nothing else of a static collider until it finds a contact.
+    // (The box is in `itemBoxes`; a contact that begins reads the rest from the proxy.)
     struct StaticItem {
         Shape2D shape;
-        Bounds2D box;
         int slot;
         int body;
         std::uint32_t serial;
+        int group;
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
-        std::uint64_t id;
-        Collider2D* col;
-        int group;
+        bool flat;  // a box with a side of no length, which overlaps no circle
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
@@ -312,44 +337,97 @@ struct PhysicsWorld::Impl {
     // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
     // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
     // is tested against all. Remade at every step, counting-sorted into flat arrays.
-    struct MovingBox {  // with what MayTouch reads, so that only a contact reads the proxies
+    struct MovingBox {  // with what MayTouch reads, so that only a contact that begins reads the proxies
         Bounds2D box;
         Shape2D shape;
         int slot;
         int body;
-        bool trigger;
         std::uint32_t serial;
-        std::uint64_t id;
-        Collider2D* col;
         int group;
+        bool trigger;
     };
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
     Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
-    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, oversize;
-    std::vector<Bounds2D> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
+    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, bucketCounts, oversize;
+    std::vector<physics_detail::BoxKey> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
     // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
     // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
     // changed its body since).
     void GatherMovings();
     bool movingsGathered = false;
-    void BeginGather() {
-        movingBoxes.clear();
-        movingBoxes.reserve(movings.size());
-        movingExtentSum = 0;
+    // Copies every moving collider after `before(slot, proxy)` (the re-read, or nothing), and sums up what the
+    // buckets are sized from as it goes.
+    template <class Before>
+    void GatherAll(Before&& before) {
+        if (movingBoxes.size() < movings.size()) movingBoxes.resize(movings.size());
+        MovingBox* const out = movingBoxes.data();
+        std::size_t n = 0;
+        double extentSum = 0;
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        movingLo = {kInf, kInf};
-        movingHi = {-kInf, -kInf};
-        movingsOneGroup = true;
-    }
-    void GatherOne(int slot, const Proxy& p) {
-        if (!physics_detail::Finite(p.box)) return;
-        movingBoxes.push_back({p.box, p.shape, slot, p.body, p.trigger, p.serial, p.id, p.col, p.group});
-        movingsOneGroup = movingsOneGroup && p.group != 0 && p.group == movingBoxes.front().group;
-        movingExtentSum += std::max(p.box.max.x - p.box.min.x, p.box.max.y - p.box.min.y);
-        const Vector2 c = p.box.min * 0.5f + p.box.max * 0.5f;
-        movingLo = {std::min(movingLo.x, c.x), std::min(movingLo.y, c.y)};
-        movingHi = {std::max(movingHi.x, c.x), std::max(movingHi.y, c.y)};
+        bool oneGroup = true;
+        int firstGroup = 0;
+#if defined(__SSE2__)
+        // The box's four values in one register: finite when x - x is 0 in every lane; the centre is lanes 0 and 1
+        // of min * 0.5 + max * 0.5, and the min / max / larger side below pick as std::min and std::max do.
+        static_assert(sizeof(Bounds2D) == 4 * sizeof(float));
+        __m128 lo = _mm_set1_ps(kInf), hi = _mm_set1_ps(-kInf);
+        const __m128 half = _mm_set1_ps(0.5f);
+#else
+        float loX = kInf, loY = kInf, hiX = -kInf, hiY = -kInf;
+#endif
+        for (const int slot : movings) {
+            Proxy& p = proxies[std::size_t(slot)];
+            before(slot, p);
+#if defined(__SSE2__)
+            const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(&p.box));
+            if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), _mm_setzero_ps())) != 0xF) continue;
+            MovingBox& m = out[n];
+            _mm_storeu_ps(reinterpret_cast<float*>(&m.box), v);
+#else
+            const Bounds2D b = p.box;
+            if (!physics_detail::Finite(b)) continue;
+            MovingBox& m = out[n];
+            m.box = b;
+#endif
+            m.shape = p.shape;
+            m.slot = slot;
+            m.body = p.body;
+            m.serial = p.serial;
+            m.group = p.group;
+            m.trigger = p.trigger;
+            if (n == 0) firstGroup = p.group;
+            oneGroup = oneGroup && p.group != 0 && p.group == firstGroup;
+            ++n;
+#if defined(__SSE2__)
+            const __m128 side = _mm_sub_ps(_mm_movehl_ps(v, v), v);  // lanes 0, 1: max - min
+            extentSum += _mm_cvtss_f32(_mm_max_ss(_mm_shuffle_ps(side, side, 1), side));
+            const __m128 h = _mm_mul_ps(v, half);
+            const __m128 c = _mm_add_ps(h, _mm_movehl_ps(h, h));
+            lo = _mm_min_ps(c, lo);
+            hi = _mm_max_ps(c, hi);
+#else
+            extentSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+            const Vector2 c = b.min * 0.5f + b.max * 0.5f;
+            loX = std::min(loX, c.x);
+            loY = std::min(loY, c.y);
+            hiX = std::max(hiX, c.x);
+            hiY = std::max(hiY, c.y);
+#endif
+        }
+        movingBoxes.resize(n);
+        movingExtentSum = extentSum;
+#if defined(__SSE2__)
+        alignas(16) float l[4], u[4];
+        _mm_store_ps(l, lo);
+        _mm_store_ps(u, hi);
+        movingLo = {l[0], l[1]};
+        movingHi = {u[0], u[1]};
+#else
+        movingLo = {loX, loY};
+        movingHi = {hiX, hiY};
+#endif
+        movingsOneGroup = oneGroup;
     }
     void BinMovings();
     int bucketNx = 0, bucketNy = 0;
