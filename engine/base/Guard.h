@@ -25,7 +25,7 @@ bool Guarded(std::string_view what, F&& call) {
     return false;
 }
 template <class F>
-bool Guarded(const Object& c, std::string_view what, F&& call) {
+inline __attribute__((always_inline)) bool Guarded(const Object& c, std::string_view what, F&& call) {
     try {
         call();
         return true;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,31 +135,14 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
     stats.candidatePairs += candidates;
 }
 
-// A new generation of the index, for up to `contactCount` contacts.
-void PhysicsWorld::Impl::NewIndex(std::size_t contactCount) {
-    if (++indexGen == 0) {
-        for (Head& h : heads) h.gen = 0;
-        indexGen = 1;
-    }
-    if (heads.size() < proxies.size()) heads.resize(proxies.size());
-    kept.resize(contactCount);
-}
-
-// Indexes `contacts` by keeper (after the dead ones are gone, before the search).
-void PhysicsWorld::Impl::IndexContacts() {
-    NewIndex(contacts.size());
-    for (std::size_t i = 0; i < contacts.size(); ++i) Index(i, contacts[i]);
-    indexed = true;
-}
-
-// The last step's contact between the two slots (kept by either), or -1. (Every contact in the list stands for the
-// slots' current colliders: those of a collider that left were dropped at the start of the step.)
+// The last step's contact between the two slots (kept by either): its entry, or -1. (Every contact in the list
+// stands for the slots' current colliders: those of a collider that left were dropped at the start of the step.)
 int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
-        if (std::size_t(k) >= heads.size() || heads[std::size_t(k)].gen != indexGen) return -1;
-        for (int i = heads[std::size_t(k)].first; i >= 0; i = kept[std::size_t(i)].next) {
-            const Kept& e = kept[std::size_t(i)];
-            if (e.other == o && e.otherSerial == so) return i;
+        for (int e = heads[std::size_t(k)]; e >= 0;) {
+            const Kept& x = kept[std::size_t(e)];
+            if (x.other == o && x.otherSerial == so) return e;
+            e = x.next;
         }
         return -1;
     };
@@ -168,12 +152,13 @@ int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKee
 
 void PhysicsWorld::Impl::FindContacts() {
     begun.clear();
-    found.assign(contacts.size(), 0);
-    if (!indexed) IndexContacts();
+    found.assign(kept.size(), 0);
+    if (heads.size() < proxies.size()) heads.resize(proxies.size(), -1);
     looseBoxes.clear();
     for (int s : loose) looseBoxes.push_back({proxies[s].box, s});
+    // (Out of line: few contacts begin, and the search loops stay small.)
     auto begin = [&](std::uint64_t idA, std::uint64_t idB, int sa, int sb, std::uint32_t serA, std::uint32_t serB,
-                     int keeper, Collider2D* colA, Collider2D* colB) {
+                     int keeper, Collider2D*, Collider2D*) __attribute__((noinline)) {
         Contact c;
         const bool aLow = idA < idB;
         c.idLo = aLow ? idA : idB;
@@ -182,11 +167,8 @@ void PhysicsWorld::Impl::FindContacts() {
         c.slotHi = aLow ? sb : sa;
         c.serLo = aLow ? serA : serB;
         c.serHi = aLow ? serB : serA;
-        c.keeper = keeper;
-        c.colLo = aLow ? colA : colB;
-        c.colHi = aLow ? colB : colA;
         c.fresh = true;
-        begun.push_back(c);
+        begun.push_back({c, keeper});
     };
     auto add = [&](const Proxy& a, const Proxy& b, int sa, int sb) __attribute__((always_inline)) {
         const int keeper = a.moving && (!b.moving || sa < sb) ? sa : sb;
@@ -337,58 +319,90 @@ void PhysicsWorld::Impl::FindContacts() {
     PairMovings(addMoving);
 }
 
-// Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that
-// begun join in key order (they are few: only they are sorted).
+// Merges this step's contacts into `contacts`, in place: those not seen again end (into `ended`, in order), those
+// that begun join in key order (they are few: only they are sorted, and their places are found by halving). A first
+// pass finds what ends, as runs of contacts that go on, each to be shifted by as many places; then each run moves
+// once (those that shift up after those above them), and the begun ones fill the gaps.
 void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     ended.clear();
-    std::sort(begun.begin(), begun.end(), [](const Contact& a, const Contact& b) { return Key(a) < Key(b); });
+    std::sort(begun.begin(), begun.end(), [](const Begun& a, const Begun& b) { return Key(a.c) < Key(b.c); });
     // The contacts fresh since the last merge stand where it put them while nothing was removed since
-    // (`freshPlaced`); otherwise the runs below clear every one.
-    const bool freshKnown = freshPlaced;
-    if (freshKnown)
+    // (`freshPlaced`); otherwise every one is cleared.
+    if (freshPlaced)
         for (const std::size_t i : freshAt) contacts[i].fresh = false;
-    std::vector<Contact>& merged = mergeBuffer;
-    merged.clear();
-    merged.reserve(contacts.size() + begun.size());
-    NewIndex(contacts.size() + begun.size());
+    else
+        for (Contact& c : contacts) c.fresh = false;
     freshAt.clear();
-    auto placeBegun = [&](std::size_t at) {
-        CountCurrent(begun[at], +1);
-        freshAt.push_back(merged.size());
-        Index(merged.size(), begun[at]);
-        merged.push_back(begun[at]);
-    };
-    // Runs of contacts that go on, copied at once, between those that end and those that begin.
-    const std::size_t n = contacts.size();
-    std::size_t b = 0, i = 0;
-    while (i < n) {
-        const std::size_t from = i;
-        if (b < begun.size()) {
-            const ContactKey next = Key(begun[b]);
-            while (i < n && found[i] && !(next < Key(contacts[i]))) ++i;
-        } else {
-            while (i < n && found[i]) ++i;
+    runs.clear();
+    const std::size_t n = contacts.size(), nb = begun.size();
+    const Contact* const list = contacts.data();
+    // Where each begun one goes among the last step's: before the first with a larger key, found by steps that
+    // double from where the one before went, then by halving (so the looks stay near one another).
+    begunAt.resize(nb);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < nb; ++k) {
+        const ContactKey key = Key(begun[k].c);
+        std::size_t to = from;
+        for (std::size_t step = 1; to < n && !(key < Key(list[to])); step *= 2) {
+            from = to + 1;
+            to = from + step;
         }
-        if (i > from) {
-            const std::size_t at = merged.size();
-            merged.insert(merged.end(), contacts.begin() + std::ptrdiff_t(from), contacts.begin() + std::ptrdiff_t(i));
-            for (std::size_t k = at; k < merged.size(); ++k) {
-                if (!freshKnown) merged[k].fresh = false;
-                Index(k, merged[k]);
-            }
+        to = std::min(to, n);
+        from = std::size_t(std::upper_bound(list + from, list + to, key,
+                                            [](const ContactKey& x, const Contact& c) { return x < Key(c); }) -
+                           list);
+        begunAt[k] = from;
+    }
+    const std::uint8_t* const seen = found.data();
+    std::size_t i = 0, b = 0, goingOn = 0;  // read, begun ones placed, contacts going on so far
+    std::ptrdiff_t shift = 0;
+    for (;;) {
+        const std::size_t stop = b < nb ? begunAt[b] : n;
+        std::size_t runFrom = i;
+        for (;; ++i) {
+            while (i < stop && seen[list[i].entry]) ++i;
+            if (i == stop) break;
+            if (shift != 0 && i > runFrom) runs.push_back({runFrom, i, shift});
+            goingOn += i - runFrom;
+            runFrom = i + 1;
+            const Contact& c = list[i];
+            CountCurrent(c, -1);
+            DropEntry(c.entry);
+            ended.push_back(c);
+            --shift;
         }
-        if (i == n) break;
-        if (!found[i]) {
-            CountCurrent(contacts[i], -1);
-            ended.push_back(contacts[i]);
-            ++i;
-        } else {
-            placeBegun(b++);
+        if (shift != 0 && stop > runFrom) runs.push_back({runFrom, stop, shift});
+        goingOn += stop - runFrom;
+        if (b == nb) break;
+        for (; b < nb && begunAt[b] == stop; ++b, ++shift) {
+            Begun& g = begun[b];
+            const bool lo = g.c.slotLo == g.keeper;
+            g.c.entry = AddEntry(g.keeper, lo ? g.c.slotHi : g.c.slotLo, lo ? g.c.serHi : g.c.serLo);
+            CountCurrent(g.c, +1);
+            freshAt.push_back(goingOn + b);
         }
     }
-    for (; b < begun.size(); ++b) placeBegun(b);
-    contacts.swap(merged);
-    indexed = true;
+    const std::size_t total = goingOn + nb;
+    if (total > n) contacts.resize(total);
+    Contact* const to = contacts.data();
+    auto move = [&](const Run& r) {
+        std::memmove(static_cast<void*>(to + std::ptrdiff_t(r.from) + r.shift), to + r.from,
+                     (r.to - r.from) * sizeof(Contact));
+    };
+    // A run that shifts down lands on places already left; one that shifts up, on places the runs above it left
+    // first (a run of those ends at a contact that ended, which takes the last of them).
+    for (std::size_t k = 0; k < runs.size();) {
+        if (runs[k].shift < 0) {
+            move(runs[k++]);
+            continue;
+        }
+        std::size_t m = k;
+        while (m < runs.size() && runs[m].shift > 0) ++m;
+        for (std::size_t j = m; j-- > k;) move(runs[j]);
+        k = m;
+    }
+    for (std::size_t k = 0; k < nb; ++k) to[freshAt[k]] = begun[k].c;
+    contacts.resize(total);
     freshPlaced = true;
 }
 

@@ -18,7 +18,8 @@ void PhysicsWorld::Impl::Clear() {
     dirtyStatics.clear();
     heads.clear();
     kept.clear();
-    indexed = false;
+    freeKept.clear();
+    sides.clear();
     freshPlaced = false;
     ChangeStamps::Reset();
     movings.clear();
@@ -152,6 +153,11 @@ void PhysicsWorld::Register(Collider2D& c) {
                                                    : Impl::Kind::Other;
     p.id = c.GetInstanceID();
     p.serial = w.nextSerial++;
+    if (w.sides.size() < w.proxies.size()) w.sides.resize(w.proxies.size());
+    w.sides[std::size_t(slot)] = {};
+    w.sides[std::size_t(slot)].col = &c;
+    w.sides[std::size_t(slot)].serial = p.serial;
+    w.sides[std::size_t(slot)].registered = true;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
     w.Refresh(p);
@@ -171,6 +177,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     w.RemoveFromList(slot);
     p.col = nullptr;
     p.go = nullptr;
+    w.sides[std::size_t(slot)].registered = false;
     w.slotContacts[std::size_t(slot)] = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;

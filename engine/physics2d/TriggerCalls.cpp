@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/base/Guard.h"
 #include "engine/physics2d/detail/PhysicsWorldImpl.h"
@@ -42,14 +43,12 @@ void PhysicsWorld::Impl::Deliver(GameObject& go, Collider2D& other, Call call, S
         }
 }
 
-void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
-    Guarded(c, CallName(call), [&] {
-        switch (call) {
-            case Call::Enter: c.OnTriggerEnter2D(other); break;
-            case Call::Stay: c.OnTriggerStay2D(other); break;
-            case Call::Exit: c.OnTriggerExit2D(other); break;
-        }
-    });
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::Invoke(Component& c, Collider2D& other, Call call) {
+    switch (call) {
+        case Call::Enter: Guarded(c, CallName(Call::Enter), [&c, &other] { c.OnTriggerEnter2D(other); }); break;
+        case Call::Stay: Guarded(c, CallName(Call::Stay), [&c, &other] { c.OnTriggerStay2D(other); }); break;
+        case Call::Exit: Guarded(c, CallName(Call::Exit), [&c, &other] { c.OnTriggerExit2D(other); }); break;
+    }
 }
 
 // The common case, a side with one component that has trigger entry points and a list as recorded: that
@@ -80,10 +79,9 @@ inline __attribute__((always_inline)) bool PhysicsWorld::Impl::DeliverDirect(Pro
     return true;
 }
 
-template <class StillValid>
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Component& callee, std::size_t at,
                                                                             std::size_t listSize, Collider2D& other,
-                                                                            Call call, StillValid& stillValid) {
+                                                                            Call call, std::size_t i, unsigned ep) {
     Component* c = &callee;
     if (!(World::CallbacksOf(*c) & WantedBit(call))) return;
     if (!c->HasAwoken() || c->IsBeingDestroyed()) return;
@@ -93,13 +91,23 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverKnown(Comp
     const std::uint64_t attachAt = World::AttachCount();
     Invoke(*c, other, call);
     if (GameObject::ComponentListChanges() == listsAt) return;  // no list changed: nothing more to do
+    AfterKnown(*c, go, at, listSize, other, call, attachAt, leavesBefore, i, ep);
+}
+
+// After a DeliverKnown call that changed some component list: the walk goes on where the object's list needs it.
+[[gnu::noinline]] void PhysicsWorld::Impl::AfterKnown(Component& called, GameObject& go, std::size_t at,
+                                                      std::size_t listSize, Collider2D& other, Call call,
+                                                      std::uint64_t attachAt, std::uint64_t leavesBefore, std::size_t i,
+                                                      unsigned ep) {
+    Component* c = &called;
+    ContactStands valid{this, i, ep};
     const auto& comps = go.components();
     if (comps.size() != listSize || at >= comps.size() || comps[at].get() != c) {
         const Resume r{c, 0, true, leavesBefore};
-        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        DeliverTo(go, other, call, valid, true, nullptr, &r);
     } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
         const Resume r{c, at + 1, false, leavesBefore};
-        DeliverTo(go, other, call, stillValid, true, nullptr, &r);
+        DeliverTo(go, other, call, valid, true, nullptr, &r);
     }
 }
 
@@ -177,63 +185,93 @@ template <class StillValid>
     }
 }
 
+// A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long way.
+[[gnu::noinline]] void PhysicsWorld::Impl::DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i,
+                                                        unsigned ep) {
+    ContactStands stillValid{this, i, ep};
+    const std::uint64_t lists = GameObject::ComponentListChanges();
+    Side& s = sides[std::size_t(selfSlot)];
+    if (s.callsAt != World::AttachCount()) {
+        s.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
+        s.callsAt = World::AttachCount();
+    }
+    if (!(s.calls & WantedBit(call))) {
+        if (!(s.calls & kTriggerCalls)) {
+            s.callee = nullptr;
+            s.calleeAt = lists;
+        }
+        return;
+    }
+    Collider2D& other = *sides[std::size_t(otherSlot)].col;
+    Proxy& selfProxy = proxies[std::size_t(selfSlot)];
+    GameObject* self = selfProxy.go;
+    // Noted where DeliverDirect would call directly.
+    if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
+        selfProxy.callsSize == self->components().size()) {
+        s.callee = self->components()[selfProxy.callers[0]].get();
+        s.calleeIndex = selfProxy.callers[0];
+        s.calleeListSize = std::uint32_t(selfProxy.callsSize);
+        s.calleeAt = lists;
+    }
+    if (!DeliverDirect(selfProxy, *self, other, call, stillValid))
+        DeliverTo(*self, other, call, stillValid, true, &selfProxy);
+}
+
 // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
-    auto valid = [&, i, ep] { return epoch == ep && i < contacts.size() && !contacts[i].dead; };
-    const std::uint64_t leavesBefore = leaves;
-    for (int side = 0; side < 2; ++side) {
-        if (!valid()) return;
+    // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
+    // or makes a slot stop being current, and every contact was current when the step found it: while `leaves`
+    // holds, the contact stands where it stood.
+    auto stands = [&] {
+        if (!ContactStands{this, i, ep}()) return false;
         Contact& c = contacts[i];
-        // Only a collider's leaving (which counts in `leaves`) makes a slot stop being current, and every
-        // contact was current when the step found it.
-        if ((side == 0 ? leaves != leavesAtFind : leaves != leavesBefore) &&
-            (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi))) {
+        if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) {
             c.dead = true;
             contactsDied = true;
-            return;
+            return false;
         }
-        if (call == Call::Enter) c.entered |= std::uint8_t(1u << side);
-        // Registered colliders: enabled in active objects. A side none of whose components has the entry
-        // point (a board cell's, mostly) is passed over without reading its proxy or its object.
-        if (c.callsAt != World::AttachCount()) {
-            c.calls[0] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotLo]));
-            c.calls[1] = static_cast<std::uint8_t>(CallsOf(proxies[c.slotHi]));
-            c.callsAt = World::AttachCount();
-        }
-        if (!(c.calls[side] & WantedBit(call))) continue;
-        Collider2D* other = side == 0 ? c.colHi : c.colLo;
-        const std::uint64_t lists = GameObject::ComponentListChanges();
-        if (c.calleeAt == lists && c.callee[side]) {
-            DeliverKnown(*c.callee[side], c.calleeIndex[side], c.calleeListSize[side], *other, call, valid);
-            continue;
-        }
-        Proxy& selfProxy = proxies[side == 0 ? c.slotLo : c.slotHi];
-        GameObject* self = selfProxy.go;
-        // Noted where DeliverDirect would call directly.
-        if (selfProxy.callerCount == 1 && selfProxy.callsAt == World::AttachCount() &&
-            selfProxy.callsSize == self->components().size()) {
-            if (c.calleeAt != lists) {
-                c.callee[0] = c.callee[1] = nullptr;
-                c.calleeAt = lists;
-            }
-            c.callee[side] = self->components()[selfProxy.callers[0]].get();
-            c.calleeIndex[side] = selfProxy.callers[0];
-            c.calleeListSize[side] = std::uint32_t(selfProxy.callsSize);
-        }
-        if (!DeliverDirect(selfProxy, *self, *other, call, valid))
-            DeliverTo(*self, *other, call, valid, true, &selfProxy);
+        return true;
+    };
+    const std::uint64_t leavesBefore = leaves;
+    if (leavesBefore != leavesAtFind && !stands()) return;
+    Contact* c = &contacts[i];
+    auto deliver = [&](auto sideConstant) __attribute__((always_inline)) {
+        constexpr int side = decltype(sideConstant)::value;
+        if (call == Call::Enter) c->entered |= std::uint8_t(1u << side);
+        // Registered colliders: enabled in active objects. The side's note of whom its calls go to, or that none
+        // of its components has a trigger entry point (a board cell's, mostly), is good while no component list
+        // changed since: then neither its proxy nor its object is read.
+        const int selfSlot = side == 0 ? c->slotLo : c->slotHi;
+        const int otherSlot = side == 0 ? c->slotHi : c->slotLo;
+        const Side& s = sides[std::size_t(selfSlot)];
+        if (s.calleeAt != GameObject::ComponentListChanges())
+            DeliverNoted(selfSlot, otherSlot, call, i, ep);
+        else if (s.callee)
+            DeliverKnown(*s.callee, s.calleeIndex, s.calleeListSize, *sides[std::size_t(otherSlot)].col, call, i, ep);
+    };
+    deliver(std::integral_constant<int, 0>{});
+    if (leaves != leavesBefore) {
+        if (!stands()) return;
+        c = &contacts[i];
     }
+    deliver(std::integral_constant<int, 1>{});
+}
+
+// Drops the contacts marked dead from `contacts`, and their entries.
+void PhysicsWorld::Impl::EraseDead() {
+    std::erase_if(contacts, [&](const Contact& c) {
+        if (!c.dead) return false;
+        DropEntry(c.entry);
+        return true;
+    });
+    contactsDied = false;
+    freshPlaced = false;
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
     if (stepping) return;
     stats = {};
-    if (contactsDied) {
-        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        contactsDied = false;
-        indexed = false;
-        freshPlaced = false;
-    }
+    if (contactsDied) EraseDead();
     ApplyBodies(dt);
     Sync();
     FindContacts();
@@ -247,19 +285,26 @@ void PhysicsWorld::Impl::Step(float dt) {
     stepping = true;
     const unsigned ep = epoch;
     const std::size_t n = contacts.size();
-    // (Nothing adds, moves or freshens contacts during the calls; a reset empties the list and changes the epoch.)
+    // (Nothing adds, moves or freshens contacts during the calls; a reset empties the list and changes the epoch,
+    // and counts as a leave.)
     for (const std::size_t i : freshAt) {
         if (epoch != ep || i >= contacts.size()) break;
         DeliverPair(i, Call::Enter, ep);
     }
-    for (std::size_t i = 0; i < n && epoch == ep && i < contacts.size(); ++i) {
-        if (!contacts[i].fresh && contacts[i].entered == 3) DeliverPair(i, Call::Stay, ep);
+    const Contact* list = contacts.data();  // (where it stays while no collider leaves)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (leaves != leavesAtFind) {
+            if (epoch != ep || i >= contacts.size()) break;
+            list = contacts.data();
+        }
+        const Contact& c = list[i];
+        if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep);
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;
         if (!ExitSides(c)) continue;  // (before a look at the proxies)
-        if (!Current(c.slotLo, c.serLo) || !Current(c.slotHi, c.serHi)) continue;
-        SendExit(c, proxies[c.slotLo].col, proxies[c.slotHi].col);
+        if (!SideCurrent(c.slotLo, c.serLo) || !SideCurrent(c.slotHi, c.serHi)) continue;
+        SendExit(c, sides[std::size_t(c.slotLo)].col, sides[std::size_t(c.slotHi)].col);
     }
     stepping = false;
     if (epoch != ep) return;
@@ -268,25 +313,30 @@ void PhysicsWorld::Impl::Step(float dt) {
     for (const std::size_t i : freshAt) unreached |= contacts[i].entered == 0;
     if (!contactsDied && !unreached) return;
     std::erase_if(contacts, [&](const Contact& c) {
-        if (c.dead) return true;  // already uncounted
+        if (c.dead) {  // already uncounted
+            DropEntry(c.entry);
+            return true;
+        }
         if (c.entered != 0) return false;
         CountContact(c, -1);
+        DropEntry(c.entry);
         return true;
     });
     contactsDied = false;
-    indexed = false;
     freshPlaced = false;
 }
 
-// A side whose entry points (as the contact last saw them, while no component was attached since) hold no exit is
+// A side whose entry points (as its note holds them, while no component was attached since) hold no exit is
 // passed over without a look at its object.
-std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) {
-    std::uint8_t sides = c.entered;
-    if (c.callsAt == World::AttachCount()) {
-        if (!(c.calls[0] & World::kTriggerExit)) sides &= ~1u;
-        if (!(c.calls[1] & World::kTriggerExit)) sides &= ~2u;
-    }
-    return sides;
+std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) const {
+    std::uint8_t reach = c.entered;
+    auto noExit = [&](int slot, std::uint32_t serial) {
+        const Side& s = sides[std::size_t(slot)];
+        return s.serial == serial && s.callsAt == World::AttachCount() && !(s.calls & World::kTriggerExit);
+    };
+    if ((reach & 1) && noExit(c.slotLo, c.serLo)) reach &= ~1u;
+    if ((reach & 2) && noExit(c.slotHi, c.serHi)) reach &= ~2u;
+    return reach;
 }
 
 void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* hi) {
@@ -315,12 +365,7 @@ void PhysicsWorld::Impl::EndContactsOf(int slot, std::uint32_t serial, Collider2
             ending.emplace_back(c, proxies[otherSlot].col);
         }
     }
-    if (!stepping && contactsDied) {
-        std::erase_if(contacts, [](const Contact& c) { return c.dead; });
-        contactsDied = false;
-        indexed = false;
-        freshPlaced = false;
-    }
+    if (!stepping && contactsDied) EraseDead();
     const unsigned ep = epoch;
     // A collider torn down with its object sends no exit to that object, only to the other side.
     const std::uint8_t leavingSide = leaving.IsBeingDestroyed() ? 0 : 3;

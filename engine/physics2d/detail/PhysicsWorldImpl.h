@@ -126,24 +126,39 @@ struct PhysicsWorld::Impl {
         std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key
         int slotLo = -1, slotHi = -1;
         std::uint32_t serLo = 0, serHi = 0;
+        int entry = -1;            // its entry in the index by keeper (see Kept)
         std::uint8_t entered = 0;  // bit 0: the low side got its enter, bit 1: the high side
         bool fresh = false;        // began this step
         bool dead = false;
-        int keeper = -1;  // the slot whose list of contacts holds it (see FindContacts)
-        // The two colliders, and the trigger entry points each side's object may have (CallsOf) as of AttachCount
-        // `callsAt`: what the calls read of the sides without looking at their proxies.
-        Collider2D* colLo = nullptr;
-        Collider2D* colHi = nullptr;
+    };
+    // What the calls read of a slot's collider (its note), side by side by slot and set anew when a collider
+    // takes the slot, so that a call needs neither the proxy nor the object's list:
+    //  - the trigger entry points its object's components may have (CallsOf) as of AttachCount `callsAt`;
+    //  - as of GameObject::ComponentListChanges() `calleeAt`, the component its calls go to directly (see
+    //    DeliverDirect), or null where none of its components has a trigger entry point: while no list anywhere
+    //    changed since, it is still the one DeliverDirect would call, at `calleeIndex` in its object's list of
+    //    `calleeListSize` (and a list without entry points gained none).
+    struct Side {
+        Collider2D* col = nullptr;
+        Component* callee = nullptr;
         std::uint64_t callsAt = ~std::uint64_t{0};
-        std::uint8_t calls[2] = {0, 0};
-        // The component each side's calls go to directly (see DeliverDirect), null where unknown, as of
-        // GameObject::ComponentListChanges() `calleeAt`: while no list anywhere changed since, it is still the one
-        // DeliverDirect would call, at `calleeIndex` in its object's list of `calleeListSize`, so a call needs neither
-        // the side's proxy nor its object's list.
-        std::uint8_t calleeIndex[2] = {0, 0};
-        std::uint32_t calleeListSize[2] = {0, 0};
-        std::uint64_t calleeAt = 0;
-        Component* callee[2] = {nullptr, nullptr};
+        std::uint64_t calleeAt = ~std::uint64_t{0};
+        std::uint32_t serial = 0;  // of the collider it was set for
+        std::uint32_t calleeListSize = 0;
+        std::uint8_t calls = 0;
+        std::uint8_t calleeIndex = 0;
+        bool registered = false;  // the collider still holds the slot
+    };
+    std::vector<Side> sides;
+    // Current, from the side-by-side notes (which an ended contact's exit reads next).
+    bool SideCurrent(int slot, std::uint32_t serial) const {
+        return slot >= 0 && std::size_t(slot) < sides.size() && sides[std::size_t(slot)].registered &&
+               sides[std::size_t(slot)].serial == serial;
+    }
+    // A contact that begins, with the slot that keeps it (see FindContacts).
+    struct Begun {
+        Contact c;
+        int keeper;
     };
 
     // (idLo, idHi) as one number, compared in one go.
@@ -425,42 +440,57 @@ struct PhysicsWorld::Impl {
     // This step's contacts: those that go on keep their place in `contacts` (marked in `found`),
     // those that begin are gathered in `begun`. Every contact is kept by the moving collider that found it
     // (`keeper`, the lower slot of two moving ones), which is where the next step looks for it first.
-    std::vector<std::uint8_t> found;  // by place in `contacts`: the search found it again
-    std::vector<Contact> begun;
-    // The contacts by keeper, made as the merge places them: each slot's latest one (`heads`, of index generation
-    // `gen`) and, by place in `contacts`, the other side and the keeper's next one. Good while `indexed` holds: any
-    // removal from `contacts` clears it, and the search then indexes the list anew.
+    std::vector<std::uint8_t> found;  // by entry (see Kept): the search found it again
+    std::vector<Begun> begun;
+    // The contacts by keeper: one entry per contact in `contacts` (Contact::entry), on a list per keeper slot
+    // (`heads`: its first entry, or -1), the other side and the keeper's next one. An entry is made as its
+    // contact joins the list and dropped as it leaves it, so the entries stay where they are from step to step.
     struct Kept {
+        int keeper;
         int other;
         std::uint32_t otherSerial;
         int next;
     };
-    struct Head {
-        std::uint32_t gen = 0;
-        int first = -1;
-    };
     std::vector<Kept> kept;
-    std::vector<Head> heads;
-    std::uint32_t indexGen = 0;
-    bool indexed = false;
-    void NewIndex(std::size_t contactCount);
-    void Index(std::size_t at, const Contact& c) {
-        const bool lo = c.slotLo == c.keeper;
-        Head& h = heads[std::size_t(c.keeper)];
-        kept[at] = {lo ? c.slotHi : c.slotLo, lo ? c.serHi : c.serLo, h.gen == indexGen ? h.first : -1};
-        h = {indexGen, int(at)};
+    std::vector<int> freeKept;
+    std::vector<int> heads;
+    int AddEntry(int keeper, int other, std::uint32_t otherSerial) {
+        int e;
+        if (!freeKept.empty()) {
+            e = freeKept.back();
+            freeKept.pop_back();
+        } else {
+            e = int(kept.size());
+            kept.emplace_back();
+        }
+        int& head = heads[std::size_t(keeper)];
+        kept[std::size_t(e)] = {keeper, other, otherSerial, head};
+        head = e;
+        return e;
     }
-    // Indexes `contacts` by keeper (after the dead ones are gone, before the search).
-    void IndexContacts();
-    // The last step's contact between the two slots (kept by either), or -1.
+    void DropEntry(int e) {
+        int* at = &heads[std::size_t(kept[std::size_t(e)].keeper)];
+        while (*at != e) at = &kept[std::size_t(*at)].next;
+        *at = kept[std::size_t(e)].next;
+        freeKept.push_back(e);
+    }
+    // Drops the contacts marked dead from `contacts`, and their entries.
+    void EraseDead();
+    // The last step's contact between the two slots (kept by either): its entry, or -1.
     int KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const;
 
     void FindContacts();
 
-    // Merges this step's contacts into `contacts`: those not seen again end (into `ended`, in order), those that
-    // begun join in key order (they are few: only they are sorted).
+    // Merges this step's contacts into `contacts`, in place: those not seen again end (into `ended`, in order),
+    // those that begun join in key order (they are few: only they are sorted).
     void MergeContacts(std::vector<Contact>& ended);
-    std::vector<Contact> mergeBuffer;
+    // The runs of contacts that go on, and how many places each moves (see MergeContacts).
+    struct Run {
+        std::size_t from, to;
+        std::ptrdiff_t shift;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> begunAt;  // where each begun one goes among the last step's contacts
     std::vector<std::size_t> freshAt;  // where the contacts that began this step stand in `contacts`, in order
     bool freshPlaced = false;          // and they still stand there (nothing was removed since the merge)
     bool contactsDied = false;         // some contact in `contacts` is marked dead
@@ -497,7 +527,7 @@ struct PhysicsWorld::Impl {
     // is found with a glance at the callback masks before any of the bookkeeping below.
     template <class StillValid>
     void Deliver(GameObject& go, Collider2D& other, Call call, StillValid&& stillValid, bool knownValid);
-    static void Invoke(Component& c, Collider2D& other, Call call);
+    static __attribute__((always_inline)) void Invoke(Component& c, Collider2D& other, Call call);
     // Where DeliverTo picks up after a direct call: the component called, the place in the list the walk goes on
     // from, whether the call changed the list, and `leaves` before the call.
     struct Resume {
@@ -513,14 +543,28 @@ struct PhysicsWorld::Impl {
     __attribute__((always_inline)) bool DeliverDirect(Proxy& self, GameObject& go, Collider2D& other, Call call,
                                                       StillValid& stillValid);
 
-    // DeliverDirect's call for a side whose callee the contact knows (the lists unchanged since it was noted).
-    template <class StillValid>
+    // Whether contacts[i] still stands (the `stillValid` of its calls).
+    struct ContactStands {
+        const Impl* w;
+        std::size_t i;
+        unsigned ep;
+        bool operator()() const { return w->epoch == ep && i < w->contacts.size() && !w->contacts[i].dead; }
+    };
+    // DeliverDirect's call for a side whose callee its note knows (the lists unchanged since it was noted), for
+    // contacts[i]; AfterKnown takes over when the call changed some list.
     __attribute__((always_inline)) void DeliverKnown(Component& callee, std::size_t at, std::size_t listSize,
-                                                     Collider2D& other, Call call, StillValid& stillValid);
+                                                     Collider2D& other, Call call, std::size_t i, unsigned ep);
+    [[gnu::noinline]] void AfterKnown(Component& called, GameObject& go, std::size_t at, std::size_t listSize,
+                                      Collider2D& other, Call call, std::uint64_t attachAt, std::uint64_t leavesBefore,
+                                      std::size_t i, unsigned ep);
 
     template <class StillValid>
     [[gnu::noinline]] void DeliverTo(GameObject& go, Collider2D& other, Call call, StillValid& stillValid,
                                      bool knownValid, Proxy* self = nullptr, const Resume* resume = nullptr);
+
+    // A side whose note (see Side) is not good: the note is made anew where it can be, and the call goes the long
+    // way.
+    [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i, unsigned ep);
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
     __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
@@ -528,8 +572,8 @@ struct PhysicsWorld::Impl {
     void Step(float dt);
 
     // The sides of an ended contact that may hear an exit: those that got their enter, less those whose entry
-    // points (as the contact last saw them, while no component was attached since) hold no exit.
-    static std::uint8_t ExitSides(const Contact& c);
+    // points (as the side's note holds them, while no component was attached since) hold no exit.
+    std::uint8_t ExitSides(const Contact& c) const;
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
 
     // Ends every contact of the leaving collider at once, while both colliders are still in memory.
