@@ -58,24 +58,31 @@ void Troop::Start() {
         if (auto* collider = dynamic_cast<engine::Collider2D*>(c.get())) collider->SetContactGroup(kContactGroup);
     static const int ownerSwitchedHandler = GridCellComponent::OnOwnerSwitched.AddFree(&Troop::NotifyTroopsOnCell);
     (void)ownerSwitchedHandler;
-    const std::size_t kept = static_cast<std::size_t>(
-        std::remove_if(listeners_.begin(), listeners_.end(), [](const Listener& l) { return !l.troop; }) -
-        listeners_.begin());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+        if (listeners_[i]) {
+            listeners_[kept] = std::move(listeners_[i]);
+            listenerBits_[kept++] = listenerBits_[i];
+        }
     const bool renumber = kept != listeners_.size();
     listeners_.resize(kept);
+    listenerBits_.resize(kept);
     if (renumber) RenumberListenersFrom(0);
     listenerAt_ = listeners_.size();
-    listeners_.push_back({Ref<Troop>(this), 0});
+    listeners_.push_back(Ref<Troop>(this));
+    listenerBits_.push_back(0);
     NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
 
 void Troop::OnDestroy() {
     const auto it =
-        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Listener& l) { return l.troop.Raw() == this; });
+        std::find_if(listeners_.rbegin(), listeners_.rend(), [&](const Ref<Troop>& l) { return l.Raw() == this; });
     if (it != listeners_.rend()) {
-        const auto at = listeners_.erase(std::next(it).base());
-        RenumberListenersFrom(static_cast<std::size_t>(at - listeners_.begin()));
+        const auto at = static_cast<std::size_t>(std::next(it).base() - listeners_.begin());
+        listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(at));
+        listenerBits_.erase(listenerBits_.begin() + static_cast<std::ptrdiff_t>(at));
+        RenumberListenersFrom(at);
     }
     listenerAt_ = static_cast<std::size_t>(-1);
     LevelController::OnLevelEnd.Remove(this, &Troop::OnLevelEnd);
@@ -85,20 +92,31 @@ void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
     std::uint64_t bits = CellBit(currentCell.token().get());
     for (const Ref<IGridCell>& cell : cachedCells_) bits |= CellBit(cell.token().get());
-    listeners_[listenerAt_].cellBits = bits;
+    listenerBits_[listenerAt_] = bits;
 }
 
 void Troop::RenumberListenersFrom(std::size_t first) {
     for (std::size_t i = first; i < listeners_.size(); ++i)
-        if (Troop* troop = listeners_[i].troop.Get()) troop->listenerAt_ = i;
+        if (Troop* troop = listeners_[i].Get()) troop->listenerAt_ = i;
 }
 
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     const std::uint64_t bit = CellBit(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    for (const Listener& l : listeners_)
-        if ((l.cellBits & bit) && l.troop && l.troop->CellUnderfoot() == gridCell) onCell.push_back(l.troop);
+    // The bits side by side: the scan reads one word a troop, four at a time (few have the bit), and a troop only
+    // when its word has the bit.
+    const std::uint64_t* const bits = listenerBits_.data();
+    const std::size_t n = listenerBits_.size();
+    auto look = [&](std::size_t i) {
+        if ((bits[i] & bit) && listeners_[i] && listeners_[i]->CellUnderfoot() == gridCell)
+            onCell.push_back(listeners_[i]);
+    };
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        if ((bits[i] | bits[i + 1] | bits[i + 2] | bits[i + 3]) & bit)
+            for (std::size_t k = i; k < i + 4; ++k) look(k);
+    for (; i < n; ++i) look(i);
     for (const Ref<Troop>& troop : onCell)
         if (troop) engine::Guarded("event handler", [&] { troop->OnGridCellOwnerChanged(gridCell); });
 }

@@ -133,13 +133,10 @@ private:
     // the cell underfoot is always one of them, so a change of owner looks closer only at the troops that have
     // its cell's bit, without visiting every troop. Kept up to date wherever those cells change (rarely: not on
     // each stay).
-    struct Listener {
-        engine::Ref<Troop> troop;
-        std::uint64_t cellBits = 0;
-    };
     static std::uint64_t CellBit(const engine::Liveness* cell) {
         return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0x9E3779B97F4A7C15ULL) >> 58);
     }
-    static inline std::vector<Listener> listeners_;
+    static inline std::vector<engine::Ref<Troop>> listeners_;
+    static inline std::vector<std::uint64_t> listenerBits_;  // by place in listeners_
     std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
 };
