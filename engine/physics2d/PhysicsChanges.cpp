@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/core/Stamp.h"
@@ -160,12 +161,30 @@ void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
 namespace {
 
 // The usual gap between neighbouring distinct values (gaps under `same` join them): a regular lattice's pitch;
-// 0 when all are the same.
-double Pitch(std::vector<float>& v, double same) {
-    std::sort(v.begin(), v.end());
+// 0 when all are the same. The values are made distinct first, in a table (a lattice has few of them).
+double Pitch(const std::vector<float>& v, double same, std::vector<std::uint32_t>& table,
+             std::vector<float>& distinct) {
+    constexpr std::uint32_t kEmpty = 0x7fc00001u;  // a NaN: no value here is one
+    std::size_t size = 16;
+    while (size < 2 * v.size()) size *= 2;
+    table.assign(size, kEmpty);
+    distinct.clear();
+    const int shift = 32 - std::countr_zero(size);
+    for (const float x : v) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        for (std::size_t k = (bits * 0x9e3779b1u) >> shift;; k = (k + 1) & (size - 1)) {
+            if (table[k] == bits) break;
+            if (table[k] == kEmpty) {
+                table[k] = bits;
+                distinct.push_back(x);
+                break;
+            }
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
     std::vector<double> gaps;
-    for (std::size_t k = 1; k < v.size(); ++k)
-        if (const double g = double(v[k]) - v[k - 1]; g > same) gaps.push_back(g);
+    for (std::size_t k = 1; k < distinct.size(); ++k)
+        if (const double g = double(distinct[k]) - distinct[k - 1]; g > same) gaps.push_back(g);
     if (gaps.empty()) return 0;
     const auto mid = gaps.begin() + std::ptrdiff_t(gaps.size() / 2);
     std::nth_element(gaps.begin(), mid, gaps.end());
@@ -211,11 +230,14 @@ void PhysicsWorld::Impl::BinStatics() {
     }
     const double n = double(binned.size());
     const double meanW = widthSum / n, meanH = heightSum / n;
-    double sx = std::max({1e-4, meanW, Pitch(xs, 1e-3 * meanW)});
-    double sy = std::max({1e-4, meanH, Pitch(ys, 1e-3 * meanH)});
+    std::vector<std::uint32_t> table;
+    std::vector<float> distinct;
+    double sx = std::max({1e-4, meanW, Pitch(xs, 1e-3 * meanW, table, distinct)});
+    double sy = std::max({1e-4, meanH, Pitch(ys, 1e-3 * meanH, table, distinct)});
     auto origin = [](double boxLo, double centreLo, double s) { return std::min(boxLo, centreLo - s / 2); };
     auto cellsOf = [&] {
-        return ((double(hi.x) - origin(lo.x, cLo.x, sx)) / sx + 2) * ((double(hi.y) - origin(lo.y, cLo.y, sy)) / sy + 2);
+        return ((double(hi.x) - origin(lo.x, cLo.x, sx)) / sx + 2) *
+               ((double(hi.y) - origin(lo.y, cLo.y, sy)) / sy + 2);
     };
     while (cellsOf() > 4 * n + 64) {
         sx *= 1.25;
@@ -241,26 +263,30 @@ void PhysicsWorld::Impl::BinStatics() {
     auto spanOf = [&](const Bounds2D& b) {
         auto axis = [](float from, float to, float o, float inv, int& a, int& c) {
             const float f0 = (from - o) * inv, f1 = (to - o) * inv;
-            a = int(std::floor(f0));
-            c = std::max(a, int(std::ceil(f1)) - 1);
+            // (Both at least 0, where truncation is floor.)
+            a = int(f0);
+            const int whole = int(f1);
+            c = std::max(a, (float(whole) < f1 ? whole + 1 : whole) - 1);
         };
         Span s;
         axis(b.min.x, b.max.x, o.x, inv.x, s.x0, s.x1);
         axis(b.min.y, b.max.y, o.y, inv.y, s.y0, s.y1);
         return s;
     };
+    std::vector<Span> spans;
+    spans.reserve(binned.size());
     int nx = 0, ny = 0;
     for (int slot : binned) {
         const Span s = spanOf(proxies[slot].box);
         nx = std::max(nx, s.x1 + 1);
         ny = std::max(ny, s.y1 + 1);
+        spans.push_back(s);
     }
     itemNx = nx;
     itemNy = ny;
     itemStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
     std::size_t entries = 0;
-    for (int slot : binned) {
-        const Span s = spanOf(proxies[slot].box);
+    for (const Span& s : spans) {
         for (int y = s.y0; y <= s.y1; ++y)
             for (int x = s.x0; x <= s.x1; ++x) ++itemStart[std::size_t(y * nx + x) + 1];
         entries += std::size_t(s.y1 - s.y0 + 1) * std::size_t(s.x1 - s.x0 + 1);
@@ -271,17 +297,18 @@ void PhysicsWorld::Impl::BinStatics() {
     itemNext.resize(entries);
     std::vector<int>& fill = walkFill;
     fill.assign(itemStart.begin(), itemStart.end() - 1);
-    for (int slot : binned) {
+    for (std::size_t i = 0; i < binned.size(); ++i) {
+        const int slot = binned[i];
         Proxy& p = proxies[slot];
-        const Span s = spanOf(p.box);
+        const Span& s = spans[i];
         int last = -1;
         for (int y = s.y0; y <= s.y1; ++y)
             for (int x = s.x0; x <= s.x1; ++x) {
                 const int e = fill[std::size_t(y * nx + x)]++;
                 (last < 0 ? p.item : itemNext[std::size_t(last)]) = e;
                 last = e;
-                items[std::size_t(e)] = {p.shape, slot, p.body, p.serial, p.group, x, p.trigger, true, false,
-                                         x == s.x0,   y == s.y0};
+                items[std::size_t(e)] = {p.shape,   slot, p.body, p.serial,  p.group,  x,
+                                         p.trigger, true, false,  x == s.x0, y == s.y0};
             }
         itemNext[std::size_t(last)] = -1;
         p.binnedBox = p.box;
