@@ -197,50 +197,58 @@ void PhysicsWorld::Impl::FindContacts() {
     // What the search of the binned statics reads for every moving copy, held in locals: the appends and the
     // look-ups in the index would otherwise have the compiler read it again each time.
     const int itemsX = itemNx;
-    const float topX = float(itemNx - 1), topY = float(itemNy - 1);
-    const Vector2 reach = itemReach, origin = itemOrigin;
-    const float inv = itemInv;
+    const float limitX = float(itemNx), limitY = float(itemNy);
+    const Vector2 reach = itemReach, origin = itemOrigin, inv = itemInv;
     const int* const starts = itemStart.data();
     const Bounds2D* const entryBoxes = itemBoxes.data();
     const StaticItem* const entries = items.data();
     int candidates = 0;
-    // The cells whose binned centres lie within reach of the box, [x0, x1] x [y0, y1]; false when none (or for NaN).
-    // Per axis: lo = (min - reach - origin) * inv and hi = (max + reach - origin) * inv; none unless hi >= 0 and
-    // lo <= top + 1; then the cells from min(max(lo, 0), top) to min(hi, top). The four sums at once where the
-    // machine has the lanes (each lane the same sums, in the same order).
+    // The cells a box binned there may be in if it touches the box, [x0, x1] x [y0, y1]; false when none (or for
+    // NaN). Per axis, in cell units: lo = (min - reach - origin) * inv and hi = (max + reach - origin) * inv (the
+    // binning's sum), and the cells from ceil(lo) - 1 to floor(hi), within the grid's [0, n - 1]: none unless hi >= 0
+    // and lo <= n. (A box binned from cell floor(its lo) to ceil(its hi) - 1, or the first, that touches this one has
+    // its lo <= our hi and its hi >= our lo, the reach covering how far it moved: so the ranges meet.) The four sums at
+    // once where the machine has the lanes (each lane the same sums, in the same order).
 #if defined(__SSE2__)
     const __m128 laneReach = _mm_setr_ps(-reach.x, -reach.y, reach.x, reach.y);
     const __m128 laneOrigin = _mm_setr_ps(origin.x, origin.y, origin.x, origin.y);
-    const __m128 laneInv = _mm_set1_ps(inv);
-    const __m128 laneTop = _mm_setr_ps(topX, topY, topX, topY);
-    const __m128 laneLimit = _mm_setr_ps(topX + 1.f, topY + 1.f, 0.f, 0.f);
+    const __m128 laneInv = _mm_setr_ps(inv.x, inv.y, inv.x, inv.y);
+    const __m128 laneLimit = _mm_setr_ps(limitX, limitY, 0.f, 0.f);
+    const __m128 laneTop = _mm_setr_ps(limitX, limitY, limitX - 1.f, limitY - 1.f);
     auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
         const __m128 v = _mm_mul_ps(
             _mm_sub_ps(_mm_add_ps(_mm_setr_ps(b.min.x, b.min.y, b.max.x, b.max.y), laneReach), laneOrigin), laneInv);
-        // lo <= top + 1 in the low lanes, hi >= 0 in the high ones (false for NaN).
+        // lo <= n in the low lanes, hi >= 0 in the high ones (false for NaN).
         const __m128 inside =
             _mm_shuffle_ps(_mm_cmple_ps(v, laneLimit), _mm_cmpge_ps(v, laneLimit), _MM_SHUFFLE(3, 2, 1, 0));
         if (_mm_movemask_ps(inside) != 0xF) return false;
+        // Within [0, n] low and [0, n - 1] high, where truncation is floor; the low lanes then ceil - 1: one less
+        // unless the value was not whole (the compare's mask is -1).
+        const __m128 in = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), laneTop);
+        const __m128i whole = _mm_cvttps_epi32(in);
+        const __m128i below = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), in));
+        const __m128i ceilLess = _mm_sub_epi32(_mm_sub_epi32(whole, below), _mm_set1_epi32(1));
         alignas(16) int cells[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cells),
-                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), laneTop)));
-        x0 = cells[0];
-        y0 = cells[1];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cells), whole);
+        alignas(16) int lows[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), ceilLess);
+        x0 = std::max(lows[0], 0);
+        y0 = std::max(lows[1], 0);
         x1 = cells[2];
         y1 = cells[3];
         return true;
     };
 #else
     auto cellSpan = [&](const Bounds2D& b, int& x0, int& y0, int& x1, int& y1) __attribute__((always_inline)) {
-        auto axis = [](float lo, float hi, float top, int& a, int& c) __attribute__((always_inline)) {
-            if (!(hi >= 0.f) || !(lo <= top + 1.f)) return false;
+        auto axis = [](float lo, float hi, float n, int& a, int& c) __attribute__((always_inline)) {
+            if (!(hi >= 0.f) || !(lo <= n)) return false;
             lo = lo > 0.f ? lo : 0.f;
-            a = int(lo < top ? lo : top);
-            c = int(hi < top ? hi : top);
+            a = std::max(int(std::ceil(lo)) - 1, 0);
+            c = int(hi < n - 1.f ? hi : n - 1.f);
             return true;
         };
-        return axis((b.min.x - reach.x - origin.x) * inv, (b.max.x + reach.x - origin.x) * inv, topX, x0, x1) &&
-               axis((b.min.y - reach.y - origin.y) * inv, (b.max.y + reach.y - origin.y) * inv, topY, y0, y1);
+        return axis((b.min.x - reach.x - origin.x) * inv.x, (b.max.x + reach.x - origin.x) * inv.x, limitX, x0, x1) &&
+               axis((b.min.y - reach.y - origin.y) * inv.y, (b.max.y + reach.y - origin.y) * inv.y, limitY, y0, y1);
     };
 #endif
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
@@ -256,7 +264,7 @@ void PhysicsWorld::Impl::FindContacts() {
         };
         const Bounds2D box = m.box;  // (a copy the compiler need not read again after each append)
         if (itemsX > 0) {
-            // The cells whose binned centres lie within reach of the box; the tests are MayTouch's, on the entries.
+            // The cells the box's binned neighbours may be in; the tests are MayTouch's, on the entries.
             int x0, x1, y0, y1;
             if (cellSpan(box, x0, y0, x1, y1)) {
                 // The moving side's part of the tests, read once.
@@ -267,6 +275,8 @@ void PhysicsWorld::Impl::FindContacts() {
                         for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
                             if (Apart(entryBoxes[k], box)) continue;
                             const StaticItem& it = entries[k];
+                            // A collider in several cells: only its entry in the first cell of the range's and its.
+                            if (!(it.firstX || it.cellX == x0) || !(it.firstY || y == y0)) continue;
                             if (!it.live) continue;
                             ++candidates;
                             if (!trigger && !it.trigger) continue;

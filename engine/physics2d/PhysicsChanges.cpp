@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "engine/core/Stamp.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -156,9 +158,48 @@ void PhysicsWorld::Impl::RebuildStaticsIfDirty() {
     stats.staticGridRebuilt = true;
 }
 
+namespace {
+
+// The usual gap between neighbouring distinct values (gaps under `same` join them): a regular lattice's pitch;
+// 0 when all are the same. The values are made distinct first, in a table (a lattice has few of them).
+double Pitch(const std::vector<float>& v, double same, std::vector<std::uint32_t>& table,
+             std::vector<float>& distinct) {
+    constexpr std::uint32_t kEmpty = 0x7fc00001u;  // a NaN: no value here is one
+    std::size_t size = 16;
+    while (size < 2 * v.size()) size *= 2;
+    table.assign(size, kEmpty);
+    distinct.clear();
+    const int shift = 32 - std::countr_zero(size);
+    for (const float x : v) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        for (std::size_t k = (bits * 0x9e3779b1u) >> shift;; k = (k + 1) & (size - 1)) {
+            if (table[k] == bits) break;
+            if (table[k] == kEmpty) {
+                table[k] = bits;
+                distinct.push_back(x);
+                break;
+            }
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < distinct.size(); ++k)
+        if (const double g = double(distinct[k]) - distinct[k - 1]; g > same) gaps.push_back(g);
+    if (gaps.empty()) return 0;
+    const auto mid = gaps.begin() + std::ptrdiff_t(gaps.size() / 2);
+    std::nth_element(gaps.begin(), mid, gaps.end());
+    return *mid;
+}
+
+}  // namespace
+
+// The grid's cells are as wide as the boxes are on the mean, or the lattice they stand on if that is wider, and
+// centred on it: the boxes of a regular board lie each in one cell. A box takes the cells from the one its min is in
+// to the one its max is in, but not the next one when the max lies on that cell's edge (unless it is also the first).
 void PhysicsWorld::Impl::BinStatics() {
     items.clear();
     itemBoxes.clear();
+    itemNext.clear();
     wideStatics.clear();
     itemNx = itemNy = 0;
     itemReach = {};
@@ -171,67 +212,128 @@ void PhysicsWorld::Impl::BinStatics() {
     }
     if (binned.empty()) return;
     auto centre = [](const Bounds2D& b) { return b.min * 0.5f + b.max * 0.5f; };
-    Vector2 lo = centre(proxies[binned[0]].box), hi = lo;
-    double sizeSum = 0;
+    Vector2 lo = proxies[binned[0]].box.min, hi = proxies[binned[0]].box.max, cLo = centre(proxies[binned[0]].box);
+    double widthSum = 0, heightSum = 0;
+    std::vector<float> xs, ys;
+    xs.reserve(binned.size());
+    ys.reserve(binned.size());
     for (int slot : binned) {
         const Bounds2D& b = proxies[slot].box;
         const Vector2 c = centre(b);
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-        sizeSum += std::max(b.max.x - b.min.x, b.max.y - b.min.y);
+        lo = {std::min(lo.x, b.min.x), std::min(lo.y, b.min.y)};
+        hi = {std::max(hi.x, b.max.x), std::max(hi.y, b.max.y)};
+        cLo = {std::min(cLo.x, c.x), std::min(cLo.y, c.y)};
+        widthSum += b.max.x - b.min.x;
+        heightSum += b.max.y - b.min.y;
+        xs.push_back(c.x);
+        ys.push_back(c.y);
     }
-    const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
     const double n = double(binned.size());
-    double cell = std::max(1e-4, sizeSum / n);
-    while ((w / cell + 1) * (h / cell + 1) > 4 * n + 64) cell *= 1.25;
-    // A box wider than two cells would widen every search's reach: those few are tested one by one.
-    const float wide = float(2 * cell);
+    const double meanW = widthSum / n, meanH = heightSum / n;
+    std::vector<std::uint32_t> table;
+    std::vector<float> distinct;
+    double sx = std::max({1e-4, meanW, Pitch(xs, 1e-3 * meanW, table, distinct)});
+    double sy = std::max({1e-4, meanH, Pitch(ys, 1e-3 * meanH, table, distinct)});
+    auto origin = [](double boxLo, double centreLo, double s) { return std::min(boxLo, centreLo - s / 2); };
+    auto cellsOf = [&] {
+        return ((double(hi.x) - origin(lo.x, cLo.x, sx)) / sx + 2) *
+               ((double(hi.y) - origin(lo.y, cLo.y, sy)) / sy + 2);
+    };
+    while (cellsOf() > 4 * n + 64) {
+        sx *= 1.25;
+        sy *= 1.25;
+    }
+    // A box wider than two cells would take many entries: those few are tested one by one.
+    const float wideX = float(2 * sx), wideY = float(2 * sy);
     std::erase_if(binned, [&](int slot) {
         const Bounds2D& b = proxies[slot].box;
-        if (b.max.x - b.min.x <= wide && b.max.y - b.min.y <= wide) return false;
+        if (b.max.x - b.min.x <= wideX && b.max.y - b.min.y <= wideY) return false;
         wideStatics.push_back(slot);
         return true;
     });
-    itemOrigin = lo;
-    itemInv = float(1.0 / cell);
-    itemNx = int(w / cell) + 1;
-    itemNy = int(h / cell) + 1;
-    auto cellOf = [&](const Vector2& c) {
-        const int x = std::min(itemNx - 1, int((c.x - lo.x) * itemInv));
-        const int y = std::min(itemNy - 1, int((c.y - lo.y) * itemInv));
-        return y * itemNx + x;
+    if (binned.empty()) return;
+    // (At or below every box's min, so that no cell number is below 0.)
+    const Vector2 o{std::min(lo.x, float(origin(lo.x, cLo.x, sx))), std::min(lo.y, float(origin(lo.y, cLo.y, sy)))};
+    const Vector2 inv{float(1.0 / sx), float(1.0 / sy)};
+    itemOrigin = o;
+    itemInv = inv;
+    struct Span {
+        int x0, y0, x1, y1;
     };
-    itemStart.assign(std::size_t(itemNx) * std::size_t(itemNy) + 1, 0);
-    if (binned.empty()) itemNx = itemNy = 0;
-    for (int slot : binned) ++itemStart[std::size_t(cellOf(centre(proxies[slot].box))) + 1];
+    auto spanOf = [&](const Bounds2D& b) {
+        auto axis = [](float from, float to, float o, float inv, int& a, int& c) {
+            const float f0 = (from - o) * inv, f1 = (to - o) * inv;
+            // (Both at least 0, where truncation is floor.)
+            a = int(f0);
+            const int whole = int(f1);
+            c = std::max(a, (float(whole) < f1 ? whole + 1 : whole) - 1);
+        };
+        Span s;
+        axis(b.min.x, b.max.x, o.x, inv.x, s.x0, s.x1);
+        axis(b.min.y, b.max.y, o.y, inv.y, s.y0, s.y1);
+        return s;
+    };
+    std::vector<Span> spans;
+    spans.reserve(binned.size());
+    int nx = 0, ny = 0;
+    for (int slot : binned) {
+        const Span s = spanOf(proxies[slot].box);
+        nx = std::max(nx, s.x1 + 1);
+        ny = std::max(ny, s.y1 + 1);
+        spans.push_back(s);
+    }
+    itemNx = nx;
+    itemNy = ny;
+    itemStart.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+    std::size_t entries = 0;
+    for (const Span& s : spans) {
+        for (int y = s.y0; y <= s.y1; ++y)
+            for (int x = s.x0; x <= s.x1; ++x) ++itemStart[std::size_t(y * nx + x) + 1];
+        entries += std::size_t(s.y1 - s.y0 + 1) * std::size_t(s.x1 - s.x0 + 1);
+    }
     for (std::size_t k = 1; k < itemStart.size(); ++k) itemStart[k] += itemStart[k - 1];
-    items.resize(binned.size());
-    itemBoxes.resize(binned.size());
+    items.resize(entries);
+    itemBoxes.resize(entries);
+    itemNext.resize(entries);
     std::vector<int>& fill = walkFill;
     fill.assign(itemStart.begin(), itemStart.end() - 1);
-    for (int slot : binned) {
+    for (std::size_t i = 0; i < binned.size(); ++i) {
+        const int slot = binned[i];
         Proxy& p = proxies[slot];
-        const Vector2 c = centre(p.box);
-        p.item = fill[std::size_t(cellOf(c))]++;
-        p.binnedAt = c;
-        items[std::size_t(p.item)] = {p.shape, slot, p.body, p.serial, p.group, p.trigger, true, false};
+        const Span& s = spans[i];
+        int last = -1;
+        for (int y = s.y0; y <= s.y1; ++y)
+            for (int x = s.x0; x <= s.x1; ++x) {
+                const int e = fill[std::size_t(y * nx + x)]++;
+                (last < 0 ? p.item : itemNext[std::size_t(last)]) = e;
+                last = e;
+                items[std::size_t(e)] = {p.shape,   slot, p.body, p.serial,  p.group,  x,
+                                         p.trigger, true, false,  x == s.x0, y == s.y0};
+            }
+        itemNext[std::size_t(last)] = -1;
+        p.binnedBox = p.box;
         UpdateItem(p);
     }
 }
 
-// A binned collider re-read: its entry takes the new shape, and the reach grows to cover where its box now is.
+// A binned collider re-read: its entries take the new shape, and the reach grows to cover where its box now is.
 void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
-    StaticItem& it = items[std::size_t(p.item)];
-    it.shape = p.shape;
-    it.flat = p.shape.halfExtents.x <= 0 || p.shape.halfExtents.y <= 0;
-    itemBoxes[std::size_t(p.item)] = p.box;
-    it.trigger = p.trigger;
-    it.body = p.body;
-    it.group = p.group;
-    const Vector2 reach{std::max(p.binnedAt.x - p.box.min.x, p.box.max.x - p.binnedAt.x),
-                        std::max(p.binnedAt.y - p.box.min.y, p.box.max.y - p.binnedAt.y)};
-    // (With a margin for the rounding of the search's cell range.)
-    itemReach = {std::max(itemReach.x, reach.x * 1.001f + 1e-5f), std::max(itemReach.y, reach.y * 1.001f + 1e-5f)};
+    const bool flat = p.shape.halfExtents.x <= 0 || p.shape.halfExtents.y <= 0;
+    for (int e = p.item; e >= 0; e = itemNext[std::size_t(e)]) {
+        StaticItem& it = items[std::size_t(e)];
+        it.shape = p.shape;
+        it.flat = flat;
+        itemBoxes[std::size_t(e)] = p.box;
+        it.trigger = p.trigger;
+        it.body = p.body;
+        it.group = p.group;
+    }
+    const Bounds2D& at = p.binnedBox;
+    const Vector2 beyond{std::max(at.min.x - p.box.min.x, p.box.max.x - at.max.x),
+                         std::max(at.min.y - p.box.min.y, p.box.max.y - at.max.y)};
+    // (With a margin for the rounding of the sums.)
+    if (beyond.x > 0) itemReach.x = std::max(itemReach.x, beyond.x * 1.001f + 1e-5f);
+    if (beyond.y > 0) itemReach.y = std::max(itemReach.y, beyond.y * 1.001f + 1e-5f);
 }
 
 void PhysicsWorld::Impl::Sync() {

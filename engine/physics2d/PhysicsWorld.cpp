@@ -29,6 +29,7 @@ void PhysicsWorld::Impl::Clear() {
     staticGrid = Grid{};
     items.clear();
     itemBoxes.clear();
+    itemNext.clear();
     wideStatics.clear();
     itemStart.clear();
     itemNx = itemNy = 0;
@@ -94,7 +95,7 @@ int PhysicsWorld::Impl::FindBody(const Transform& t) const {
 void PhysicsWorld::Impl::Reclassify(int slot) {
     Proxy& p = proxies[slot];
     p.body = FindBody(p.col->transform());
-    if (p.item >= 0) items[std::size_t(p.item)].body = p.body;
+    for (int e = p.item; e >= 0; e = itemNext[std::size_t(e)]) items[std::size_t(e)].body = p.body;
     const bool moving = p.body >= 0 && bodies[p.body].type != RigidbodyType2D::Static;
     if (moving == p.moving) return;
     RemoveFromList(slot);

@@ -917,6 +917,62 @@ TEST(PhysicsContacts, ARegularBoardFindsWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Tiles exactly the pitch wide, edge to edge (a pitch no float holds, so the edges round either way), a box of no
+// size on a corner, troops on the edges and a hair either side of them, while tiles swell past their place and
+// shrink back: each overlap is found, and once.
+TEST(PhysicsContacts, TilesEdgeToEdgeFindWhatEveryPairTestFinds) {
+    PhysicsFixture f;
+    Random::InitState(5);
+    constexpr float kPitch = 0.7f;
+    std::vector<GameObject*> cells, troops;
+    GameObject& board = CreateGameObject("board");
+    board.transform().localPosition = {-1.3f, 0.9f, 0};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cells.push_back(&f.Box("c", {x * kPitch, y * kPitch}, {kPitch, kPitch}, true, &board.transform()));
+    cells.push_back(&f.Box("point", {2.5f * kPitch, 3.5f * kPitch}, {0, 0}, true, &board.transform()));
+    const float hair[] = {-1e-5f, 0, 1e-5f, 0.1f};
+    for (int i = 0; i < 40; ++i) {
+        const float edge = (float(Random::Range(0, 9)) - 0.5f) * kPitch;
+        const float along = Random::Range(-0.5f, 5.5f);
+        const float r = Random::Range(0.05f, 0.4f);
+        const Vector2 at = Vector2{-1.3f, 0.9f} +
+                           (i % 2 ? Vector2{edge + hair[i % 4] + r, along} : Vector2{along, edge - hair[i % 4] - r});
+        troops.push_back(&f.Troop("t", at, r));
+    }
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
+    for (int step = 0; step < 40; ++step) {
+        for (GameObject* t : troops)
+            if (Random::Range(0, 4) == 0)
+                BodyOf(*t).MovePosition(t->transform().position() +
+                                        Vector3(Random::Range(-0.1f, 0.1f), Random::Range(-0.1f, 0.1f)));
+        for (int k = 0; k < 4; ++k) {
+            GameObject& c = *cells[std::size_t(Random::Range(0, int(cells.size())))];
+            c.transform().localScale = step % 10 < 5 ? Vector3{1.1f, 1.1f, 1} : Vector3{1, 1, 1};
+        }
+        f.Step();
+        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
+        for (GameObject* t : troops) {
+            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+            for (GameObject* o : troops)
+                if (o != t && a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
+                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
+            for (GameObject* g : cells) {
+                const Collider2D& b = g->GetComponent<Collider2D>().Checked();
+                if (a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
+            }
+        }
+        ASSERT_EQ(live, expected) << "step " << step;
+        // Each once in the step's list, too.
+        std::set<std::pair<const Collider2D*, const Collider2D*>> pairs;
+        for (const auto& [a, b] : expected) pairs.insert(std::minmax(a, b));
+        ASSERT_EQ(Physics2D::LastStepStats().contacts, int(pairs.size())) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 40u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
 // sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
 // exact, every pose here being a plain position.)

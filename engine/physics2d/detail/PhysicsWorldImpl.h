@@ -114,8 +114,8 @@ struct PhysicsWorld::Impl {
         std::uint64_t chainKey = 0;
         bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
         bool dirty = false;    // in `dirtyStatics`
-        int item = -1;         // its entry in `items` while binned there
-        Vector2 binnedAt{};    // the box's centre when binned there
+        int item = -1;         // its first entry in `items` while binned there
+        Bounds2D binnedBox{};  // its box when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
     struct Body {
@@ -292,9 +292,9 @@ struct PhysicsWorld::Impl {
     }
 
     // The loose static colliders' boxes side by side, for the scan every moving collider makes of them.
-    // The static colliders binned at the last rebuild of the grid, one entry each, by the centre of their box, cell
-    // by cell: what the contact search tests of them, kept up to date when one is re-read, so that the search
-    // reads nothing else of a static collider until it finds a contact.
+    // The static colliders binned at the last rebuild of the grid, by the extent of their box: an entry in every
+    // cell of the grid the box covers, cell by cell. What the contact search tests of them, kept up to date when one
+    // is re-read, so that the search reads nothing else of a static collider until it finds a contact.
     // (The box is in `itemBoxes`; a contact that begins reads the rest from the proxy.)
     struct StaticItem {
         Shape2D shape;
@@ -302,29 +302,37 @@ struct PhysicsWorld::Impl {
         int body;
         std::uint32_t serial;
         int group;
+        int cellX;  // the column of the entry's cell
         bool trigger;
         bool live;  // still binned: not loose, moving or gone since
         bool flat;  // a box with a side of no length, which overlaps no circle
+        // In the first column / row of the collider's cells. A search takes the collider's entry in the first cell
+        // its range shares with the collider's (each collider once): an entry first both ways, always.
+        bool firstX, firstY;
     };
     std::vector<StaticItem> items;
     // The entries' boxes side by side, for the search's first test; one no longer live has a box apart from all.
     std::vector<Bounds2D> itemBoxes;
+    // The collider's next entry after this one, or -1.
+    std::vector<int> itemNext;
     static constexpr Bounds2D kApartFromAll{
         {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
         {-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}};
     std::vector<int> wideStatics;  // binned ones wider than two cells: tested one by one, not given entries
     std::vector<int> itemStart;
+    // A point x falls at (x - origin) * inv in cell units, per axis, in binning and search alike.
     Vector2 itemOrigin{};
-    float itemInv = 1;
+    Vector2 itemInv{1, 1};
     int itemNx = 0, itemNy = 0;
-    // How far from its binned centre a binned box may reach, per axis (its half size and how far it moved since).
+    // How far beyond the box it was binned with a binned box may reach now, per axis (how far it grew or moved since).
     Vector2 itemReach{};
     void BinStatics();
     void UpdateItem(const Proxy& p);
     void DropItem(Proxy& p) {
-        if (p.item < 0) return;
-        items[std::size_t(p.item)].live = false;
-        itemBoxes[std::size_t(p.item)] = kApartFromAll;
+        for (int e = p.item; e >= 0; e = itemNext[std::size_t(e)]) {
+            items[std::size_t(e)].live = false;
+            itemBoxes[std::size_t(e)] = kApartFromAll;
+        }
         p.item = -1;
     }
 
