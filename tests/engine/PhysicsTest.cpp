@@ -95,6 +95,24 @@ void TrackLiveContacts(const std::vector<GameObject*>& troops, LiveContacts& liv
     }
 }
 
+// What testing every pair finds: each troop's overlaps with the other troops and the active cells, from the troop's
+// side (one of the two a trigger).
+LiveContacts EveryPairContacts(const std::vector<GameObject*>& troops, const std::vector<GameObject*>& cells) {
+    LiveContacts expected;
+    for (GameObject* t : troops) {
+        const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+        auto test = [&](GameObject* o) {
+            const Collider2D& b = o->GetComponent<Collider2D>().Checked();
+            if ((a.isTrigger || b.isTrigger) && a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
+        };
+        for (GameObject* o : troops)
+            if (o != t) test(o);
+        for (GameObject* c : cells)
+            if (c->activeInHierarchy()) test(c);
+    }
+    return expected;
+}
+
 }  // namespace
 
 TEST(PhysicsContacts, EnterOnceThenStayEveryStepThenExit) {
@@ -821,20 +839,7 @@ TEST(PhysicsContacts, GridFindsWhatEveryPairTestFinds) {
             }
         }
         f.Step();
-        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
-        for (GameObject* t : troops) {
-            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
-            for (GameObject* o : troops)
-                if (o != t && (a.isTrigger || o->GetComponent<Collider2D>()->isTrigger) &&
-                    a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
-                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
-            for (GameObject* c : cells) {
-                if (!c->activeInHierarchy()) continue;
-                const Collider2D& b = c->GetComponent<Collider2D>().Checked();
-                if ((a.isTrigger || b.isTrigger) && a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
-            }
-        }
-        ASSERT_EQ(live, expected) << "step " << step;
+        ASSERT_EQ(live, EveryPairContacts(troops, cells)) << "step " << step;
 
         // Queries through the same grid.
         const Vector2 p{Random::Range(-1.f, 12.f), Random::Range(-1.f, 12.f)};
@@ -899,19 +904,7 @@ TEST(PhysicsContacts, ARegularBoardFindsWhatEveryPairTestFinds) {
             default: c.transform().localScale = {Random::Range(0.8f, 1.2f), Random::Range(0.8f, 1.2f), 1}; break;
         }
         f.Step();
-        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
-        for (GameObject* t : troops) {
-            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
-            for (GameObject* o : troops)
-                if (o != t && a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
-                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
-            for (GameObject* g : cells) {
-                if (!g->activeInHierarchy()) continue;
-                const Collider2D& b = g->GetComponent<Collider2D>().Checked();
-                if (a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
-            }
-        }
-        ASSERT_EQ(live, expected) << "step " << step;
+        ASSERT_EQ(live, EveryPairContacts(troops, cells)) << "step " << step;
     }
     EXPECT_GT(live.size(), 20u);
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
@@ -952,17 +945,7 @@ TEST(PhysicsContacts, TilesEdgeToEdgeFindWhatEveryPairTestFinds) {
             c.transform().localScale = step % 10 < 5 ? Vector3{1.1f, 1.1f, 1} : Vector3{1, 1, 1};
         }
         f.Step();
-        std::set<std::pair<const Collider2D*, const Collider2D*>> expected;
-        for (GameObject* t : troops) {
-            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
-            for (GameObject* o : troops)
-                if (o != t && a.worldShape().Overlaps(o->GetComponent<Collider2D>()->worldShape()))
-                    expected.insert({&a, o->GetComponent<Collider2D>().Get()});
-            for (GameObject* g : cells) {
-                const Collider2D& b = g->GetComponent<Collider2D>().Checked();
-                if (a.worldShape().Overlaps(b.worldShape())) expected.insert({&a, &b});
-            }
-        }
+        const LiveContacts expected = EveryPairContacts(troops, cells);
         ASSERT_EQ(live, expected) << "step " << step;
         // Each once in the step's list, too.
         std::set<std::pair<const Collider2D*, const Collider2D*>> pairs;
