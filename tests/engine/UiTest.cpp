@@ -118,6 +118,35 @@ std::string TopHit(const Vector2& p) {
     return hits.empty() ? "" : hits.front().gameObject->name;
 }
 
+// The pointer enters and exits an element hears while the pointer is held still at the screen's centre.
+struct PointerCounts {
+    int enters = 0, exits = 0;
+};
+void CountPointerOn(GameObject& go, PointerCounts& counts) {
+    auto& trigger = go.AddComponent<EventTrigger>();
+    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&counts](PointerEventData&) { ++counts.enters; });
+    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&counts](PointerEventData&) { ++counts.exits; });
+}
+void HoldPointerAtCentre(UiFixture& ui) {
+    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");  // the screen's centre, then the pointer stays
+    ui.driver.Step(3);
+}
+// Each change in turn, with the totals it must leave after the next frame.
+struct StillPointerStep {
+    const char* name;
+    std::function<void()> change;
+    int enters, exits;
+};
+void RunStillPointerSteps(UiFixture& ui, const PointerCounts& counts, const std::vector<StillPointerStep>& steps) {
+    for (const StillPointerStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        ui.driver.Step();
+        EXPECT_EQ(counts.enters, s.enters);
+        EXPECT_EQ(counts.exits, s.exits);
+    }
+}
+
 }  // namespace
 
 TEST(UiRect, AnchorsPivotAndOffsetsPlaceTheRectInItsParent) {
@@ -779,64 +808,51 @@ TEST(UiCache, StillPointerSeesWhatChangesUnderIt) {
     UiFixture ui;
     Canvas& canvas = ui.MakeCanvas("canvas");
     Image& box = ui.Box("box", canvas, {300, 0}, {200, 200});
-    auto& trigger = box.gameObject().AddComponent<EventTrigger>();
-    int enters = 0, exits = 0;
-    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
-    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
-    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");  // the screen's centre, then the pointer stays
-    ui.driver.Step(3);
-    ASSERT_EQ(enters, 0);
+    PointerCounts counts;
+    CountPointerOn(box.gameObject(), counts);
+    HoldPointerAtCentre(ui);
+    ASSERT_EQ(counts.enters, 0);
 
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-        int enters, exits;  // totals after the next frame
-    };
     RectTransform& rt = *box.GetComponent<RectTransform>();
     auto& group = canvas.gameObject().AddComponent<CanvasGroup>();
     ui.driver.Step();
-    const Step steps[] = {
-        {"moved under the pointer on its transform", [&] { box.transform().localPosition.x -= 300; }, 1, 0},
-        {"no longer a raycast target", [&] { box.raycastTarget = false; }, 1, 1},
-        {"a target again", [&] { box.raycastTarget = true; }, 2, 1},
-        {"its canvas group blocks no raycasts", [&] { group.blocksRaycasts = false; }, 2, 2},
-        {"the group blocks them again", [&] { group.blocksRaycasts = true; }, 3, 2},
-        {"scaled to nothing",
-         [&] {
-             box.transform().localScale = {0, 0, 1};
-         },
-         3, 3},
-        {"scaled back",
-         [&] {
-             box.transform().localScale = {1, 1, 1};
-         },
-         4, 3},
-        {"anchored away",
-         [&] {
-             rt.anchorMin = rt.anchorMax = {0, 0};
-         },
-         4, 4},
-        {"anchored back",
-         [&] {
-             rt.anchorMin = rt.anchorMax = {.5f, .5f};
-         },
-         5, 4},
-        {"the graphic disabled", [&] { box.SetEnabled(false); }, 5, 5},
-        {"enabled again", [&] { box.SetEnabled(true); }, 6, 5},
-        {"the screen shrinks under the still pointer",
-         [&] {
-             Ui::SetScreenSizeOverride({3000, 5000});
-         },
-         6, 6},
-        {"nothing changes", [] {}, 6, 6},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        s.change();
-        ui.driver.Step();
-        EXPECT_EQ(enters, s.enters);
-        EXPECT_EQ(exits, s.exits);
-    }
+    RunStillPointerSteps(
+        ui, counts,
+        {
+            {"moved under the pointer on its transform", [&] { box.transform().localPosition.x -= 300; }, 1, 0},
+            {"no longer a raycast target", [&] { box.raycastTarget = false; }, 1, 1},
+            {"a target again", [&] { box.raycastTarget = true; }, 2, 1},
+            {"its canvas group blocks no raycasts", [&] { group.blocksRaycasts = false; }, 2, 2},
+            {"the group blocks them again", [&] { group.blocksRaycasts = true; }, 3, 2},
+            {"scaled to nothing",
+             [&] {
+                 box.transform().localScale = {0, 0, 1};
+             },
+             3, 3},
+            {"scaled back",
+             [&] {
+                 box.transform().localScale = {1, 1, 1};
+             },
+             4, 3},
+            {"anchored away",
+             [&] {
+                 rt.anchorMin = rt.anchorMax = {0, 0};
+             },
+             4, 4},
+            {"anchored back",
+             [&] {
+                 rt.anchorMin = rt.anchorMax = {.5f, .5f};
+             },
+             5, 4},
+            {"the graphic disabled", [&] { box.SetEnabled(false); }, 5, 5},
+            {"enabled again", [&] { box.SetEnabled(true); }, 6, 5},
+            {"the screen shrinks under the still pointer",
+             [&] {
+                 Ui::SetScreenSizeOverride({3000, 5000});
+             },
+             6, 6},
+            {"nothing changes", [] {}, 6, 6},
+        });
 }
 
 // Each canvas keeps its own last hit and the canvas order is kept: both must follow a change in one canvas only,
@@ -893,43 +909,30 @@ TEST(UiCache, StillPointerFollowsStampedWrites) {
     Canvas& canvas = ui.MakeCanvas("canvas");
     RectTransform& holder = ui.Element("holder", canvas, {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {10, 10});
     Image& bar = ui.Box("bar", holder, {300, 0}, {400, 40});  // a wide bar right of the screen's centre
-    auto& trigger = bar.gameObject().AddComponent<EventTrigger>();
-    int enters = 0, exits = 0;
-    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
-    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
-    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");
-    ui.driver.Step(3);
-    ASSERT_EQ(enters, 0);
+    PointerCounts counts;
+    CountPointerOn(bar.gameObject(), counts);
+    HoldPointerAtCentre(ui);
+    ASSERT_EQ(counts.enters, 0);
     RectTransform& rt = *bar.GetComponent<RectTransform>();
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-        int enters, exits;
-    };
-    const Step steps[] = {
-        {"its anchored position set under the pointer",
-         [&] {
-             rt.SetAnchoredPosition({0, 0});
-         },
-         1, 0},
-        {"set away again",
-         [&] {
-             rt.SetAnchoredPosition({300, 0});
-         },
-         1, 1},
-        {"its parent moved so that it lies under the pointer", [&] { holder.transform().localPosition.x -= 300; }, 2,
-         1},
-        {"its parent turned, carrying it away", [&] { holder.transform().localRotationZ = 90; }, 2, 2},
-        {"turned back", [&] { holder.transform().localRotationZ = 0; }, 3, 2},
-        {"nothing changes", [] {}, 3, 2},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        s.change();
-        ui.driver.Step();
-        EXPECT_EQ(enters, s.enters);
-        EXPECT_EQ(exits, s.exits);
-    }
+    RunStillPointerSteps(
+        ui, counts,
+        {
+            {"its anchored position set under the pointer",
+             [&] {
+                 rt.SetAnchoredPosition({0, 0});
+             },
+             1, 0},
+            {"set away again",
+             [&] {
+                 rt.SetAnchoredPosition({300, 0});
+             },
+             1, 1},
+            {"its parent moved so that it lies under the pointer", [&] { holder.transform().localPosition.x -= 300; },
+             2, 1},
+            {"its parent turned, carrying it away", [&] { holder.transform().localRotationZ = 90; }, 2, 2},
+            {"turned back", [&] { holder.transform().localRotationZ = 0; }, 3, 2},
+            {"nothing changes", [] {}, 3, 2},
+        });
 }
 
 // Parts that are only turned on and off, and an element that moved to another canvas, still count as changes
@@ -945,46 +948,33 @@ TEST(UiCache, StillPointerFollowsPartsTurnedOnAndOffAndMovedElements) {
     group.blocksRaycasts = false;
     group.SetEnabled(false);
     Image& box = ui.Box("box", clip, {0, -300}, {100, 100});
-    auto& trigger = box.gameObject().AddComponent<EventTrigger>();
-    int enters = 0, exits = 0;
-    trigger.Add(EventTriggerType::PointerEnter).callback.AddListener([&](PointerEventData&) { ++enters; });
-    trigger.Add(EventTriggerType::PointerExit).callback.AddListener([&](PointerEventData&) { ++exits; });
-    ui.Script(R"([{"t":0,"type":"move","x":540,"y":960}])");
-    ui.driver.Step(3);
-    ASSERT_EQ(enters, 0);
+    PointerCounts counts;
+    CountPointerOn(box.gameObject(), counts);
+    HoldPointerAtCentre(ui);
+    ASSERT_EQ(counts.enters, 0);
     RectTransform& rt = *box.GetComponent<RectTransform>();
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-        int enters, exits;
-    };
-    const Step steps[] = {
-        {"the mask disabled", [&] { mask.SetEnabled(false); }, 1, 0},
-        {"the group that blocks no raycasts enabled", [&] { group.SetEnabled(true); }, 1, 1},
-        {"and disabled again", [&] { group.SetEnabled(false); }, 2, 1},
-        {"nothing changes", [] {}, 2, 1},
-        {"the box moved to the other canvas, away from the pointer",
-         [&] {
-             rt.transform().SetParent(&other.transform(), false);
-             rt.SetAnchoredPosition({-400, 0});
-         },
-         2, 2},
-        {"nothing changes there", [] {}, 2, 2},
-        {"set under the pointer on the other canvas",
-         [&] {
-             rt.SetAnchoredPosition({0, 0});
-         },
-         3, 2},
-        {"the first canvas's mask enabled again, which no longer holds it", [&] { mask.SetEnabled(true); }, 3, 2},
-        {"no longer a raycast target", [&] { box.raycastTarget = false; }, 3, 3},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.name);
-        s.change();
-        ui.driver.Step();
-        EXPECT_EQ(enters, s.enters);
-        EXPECT_EQ(exits, s.exits);
-    }
+    RunStillPointerSteps(
+        ui, counts,
+        {
+            {"the mask disabled", [&] { mask.SetEnabled(false); }, 1, 0},
+            {"the group that blocks no raycasts enabled", [&] { group.SetEnabled(true); }, 1, 1},
+            {"and disabled again", [&] { group.SetEnabled(false); }, 2, 1},
+            {"nothing changes", [] {}, 2, 1},
+            {"the box moved to the other canvas, away from the pointer",
+             [&] {
+                 rt.transform().SetParent(&other.transform(), false);
+                 rt.SetAnchoredPosition({-400, 0});
+             },
+             2, 2},
+            {"nothing changes there", [] {}, 2, 2},
+            {"set under the pointer on the other canvas",
+             [&] {
+                 rt.SetAnchoredPosition({0, 0});
+             },
+             3, 2},
+            {"the first canvas's mask enabled again, which no longer holds it", [&] { mask.SetEnabled(true); }, 3, 2},
+            {"no longer a raycast target", [&] { box.raycastTarget = false; }, 3, 3},
+        });
 }
 
 // A canvas over a camera follows the camera when nothing else changes: moved on its parent, or zoomed.
