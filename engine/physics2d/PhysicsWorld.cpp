@@ -127,7 +127,10 @@ namespace {
 [[maybe_unused]] PhysicsWorld& physicsWorldInstance = PhysicsWorld::Instance();
 }  // namespace
 
-void PhysicsWorld::Reset() { impl_->Clear(); }
+void PhysicsWorld::Reset() {
+    ++departures_;
+    impl_->Clear();
+}
 
 void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
 
@@ -175,6 +178,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     const std::uint32_t serial = p.serial;
     const bool hadContacts = w.slotContacts[std::size_t(slot)] > 0;
     ++w.leaves;
+    ++departures_;
     w.RemoveFromList(slot);
     p.col = nullptr;
     p.go = nullptr;

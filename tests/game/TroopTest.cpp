@@ -478,6 +478,46 @@ TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
     }
 }
 
+// A remembered collider or cell that is destroyed must not be taken for what comes in its place: a collider of
+// another cell that lands at the address where the remembered collider stood, a new cell component on the
+// remembered collider's object.
+TEST(TroopCellUnderfoot, WhatComesInThePlaceOfADestroyedRememberedColliderOrCellIsLookedUpAnew) {
+    for (const bool wholeObject : {true, false}) {
+        SCOPED_TRACE(wholeObject ? "the cell's object destroyed" : "the cell component alone destroyed");
+        TroopFixture f;
+        GridCellComponent& first = f.AddSolidCell({3, 3}, f.blue);
+        GridCellComponent& second = f.AddCell({2, 3}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        troop.speed = 0;
+        f.driver.Step();
+        engine::GameObject& firstObject = first.gameObject();
+        engine::Collider2D* collider = firstObject.GetComponent<engine::Collider2D>().Get();
+        troop.OnTriggerStay2D(*collider);
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(first));
+        Ref<IGridCell> expected;
+        if (wholeObject) {
+            const void* const old = collider;
+            engine::Destroy(firstObject);
+            f.driver.Step(2);  // (the memory is given back at a frame's end)
+            collider = nullptr;
+            for (int tries = 0; tries < 16 && !collider; ++tries) {  // (those that land elsewhere stay)
+                auto& made = second.gameObject().AddComponent<engine::BoxCollider2D>();
+                made.isTrigger = true;
+                if (&made == old) collider = &made;
+            }
+            if (!collider) GTEST_SKIP() << "the allocator gave the address to no new collider";
+            expected = second;
+        } else {
+            engine::Destroy(first);
+            f.driver.Step();
+            expected = firstObject.AddComponent<GridCellComponent>();
+        }
+        troop.OnTriggerStay2D(*collider);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(troop.CurrentCell(), expected);
+    }
+}
+
 TEST(TroopEyes, ADirectionBackToAnEarlierOneShowsItsEyesAgain) {
     TroopFixture f;
     Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});

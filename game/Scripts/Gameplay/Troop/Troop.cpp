@@ -12,6 +12,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/PhysicsWorld.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
@@ -249,12 +250,36 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 //
 // A slot names a live collider when it holds that collider's own liveness token (an entry of a dead collider
 // at the same address holds another one), which needs no read of the token itself.
-int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
+//
+// Most stays need not even that: a remembered collider seen registered, and its cell alive, stays so while no
+// collider leaves the physics world (a registered collider dies only after leaving it) and no component list
+// changes (a cell destroyed alone changes its object's list; one destroyed with its object takes the collider
+// with it). Until then no other object can stand at its address, and the collider at that address is the one
+// remembered. At most one slot names a given live collider with a live cell (a slot is only taken for a collider
+// no slot names so), so the first slot found either way is the same.
+int Troop::CachedSlotOf(const engine::Collider2D& collider) {
+    const int slot = KnownSlotOf(collider);
+    return slot >= 0 ? slot : LookUpSlotOf(collider);
+}
+
+[[gnu::noinline]] int Troop::LookUpSlotOf(const engine::Collider2D& collider) {
+    if (knownDepartures_ != engine::PhysicsWorld::Departures() ||
+        knownLists_ != engine::GameObject::ComponentListChanges())
+        NoteKnownColliders();
     if (!collider.IsAlive()) return -1;
     const engine::Liveness* const life = collider.life().get();
     for (std::size_t i = 0; i < kCachedCells; ++i)
         if (cachedColliders_[i].token().get() == life && cachedCells_[i]) return static_cast<int>(i);
     return -1;
+}
+
+void Troop::NoteKnownColliders() {
+    for (std::size_t i = 0; i < kCachedCells; ++i) {
+        const engine::Collider2D* c = cachedColliders_[i].Get();
+        knownColliders_[i] = c && cachedCells_[i] && c->IsSimulated() ? c : nullptr;
+    }
+    knownDepartures_ = engine::PhysicsWorld::Departures();
+    knownLists_ = engine::GameObject::ComponentListChanges();
 }
 
 // Looks the collider's cell up and remembers it in the next slot: that slot, or -1 when there is no cell. A slot
@@ -271,6 +296,7 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     if (stayedSlot_ == slot) SetCellUnderfoot(slotCell);
     cachedColliders_[static_cast<std::size_t>(slot)] = Ref<engine::Collider2D>(collider);
     slotCell = std::move(cell);
+    knownColliders_[static_cast<std::size_t>(slot)] = collider.IsSimulated() ? &collider : nullptr;
     NoteCells();
     return slot;
 }
@@ -294,19 +320,24 @@ Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
 
 // The cell underfoot is the one of the last collider stayed on.
 void Troop::OnTriggerStay2D(engine::Collider2D& other) {
-    const int slot = CachedSlotOf(other);
+    const int slot = KnownSlotOf(other);
     if (slot >= 0) {
         stayedSlot_ = slot;
         return;
     }
-    StayOnUncachedCollider(other);
+    StayOnUnknownCollider(other);
 }
 
 // Out of line: it keeps the frequent path above free of the look-up's register spills.
-[[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
+[[gnu::noinline]] void Troop::StayOnUnknownCollider(engine::Collider2D& collider) {
+    const int slot = LookUpSlotOf(collider);
+    if (slot >= 0) {
+        stayedSlot_ = slot;
+        return;
+    }
     if (KnownWithoutCell(collider)) return;
-    const int slot = RememberCellOf(collider);
-    if (slot >= 0) stayedSlot_ = slot;
+    const int remembered = RememberCellOf(collider);
+    if (remembered >= 0) stayedSlot_ = remembered;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

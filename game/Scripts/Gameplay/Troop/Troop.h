@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/physics2d/PhysicsWorld.h"
 #include "game/Scripts/Gameplay/Troop/MovementDirections.h"
 
 namespace engine {
@@ -76,13 +78,23 @@ private:
 public:
     // settings (template)
     float speed = 2;
+
+private:
+    static constexpr std::size_t kCachedCells = 4;
+    // The remembered colliders (see CachedSlotOf) known to be registered, with their cells alive, as of the
+    // physics world's Departures() `knownDepartures_` and the component lists' changes `knownLists_` (null where
+    // not): while both stand, such a collider is the very one remembered, by its address alone.
+    std::uint64_t knownDepartures_ = ~std::uint64_t{0};
+    std::uint64_t knownLists_ = ~std::uint64_t{0};
+    std::array<const engine::Collider2D*, kCachedCells> knownColliders_{};
+
+public:
     engine::Ref<engine::Rigidbody2D> rb;
 
 private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf): slot by slot,
     // a collider met in OnTriggerStay2D and the cell component of its object. The colliders side by side, since
     // every stay compares them.
-    static constexpr std::size_t kCachedCells = 4;
     std::array<engine::Ref<engine::Collider2D>, kCachedCells> cachedColliders_;
     std::array<engine::Ref<IGridCell>, kCachedCells> cachedCells_;
 
@@ -96,12 +108,23 @@ private:
     void MoveWhenCollided(engine::Transform& other);
     void MoveToSafePosition();
     void PickRandomDiagonal();
-    int CachedSlotOf(const engine::Collider2D& collider) const;
+    int CachedSlotOf(const engine::Collider2D& collider);
+    // The slot of a collider among knownColliders_ while they hold, else -1 (the look-up then decides).
+    int KnownSlotOf(const engine::Collider2D& collider) const {
+        if (knownDepartures_ != engine::PhysicsWorld::Departures() ||
+            knownLists_ != engine::GameObject::ComponentListChanges())
+            return -1;
+        for (std::size_t i = 0; i < kCachedCells; ++i)
+            if (knownColliders_[i] == &collider) return static_cast<int>(i);
+        return -1;
+    }
+    int LookUpSlotOf(const engine::Collider2D& collider);
+    void NoteKnownColliders();
     int RememberCellOf(engine::Collider2D& collider);
     bool KnownWithoutCell(const engine::Collider2D& collider) const;
     void RememberNoCell(const engine::Collider2D& collider);
     engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
-    void StayOnUncachedCollider(engine::Collider2D& collider);
+    void StayOnUnknownCollider(engine::Collider2D& collider);
     const engine::Ref<IGridCell>& CellUnderfoot() const {
         return stayedSlot_ >= 0 ? cachedCells_[static_cast<std::size_t>(stayedSlot_)] : currentCell;
     }
