@@ -361,13 +361,13 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
         Rigidbody2D& rb = *b.rb;
         if (rb.bodyType != b.type) {
             b.type = rb.bodyType;
-            ReclassifySubtree(rb.transform());
+            ReclassifySubtree(*b.transform);
         }
         if (b.type == RigidbodyType2D::Static) {
             rb.pendingMove_.reset();
             continue;
         }
-        Transform& t = rb.transform();
+        Transform& t = *b.transform;  // (read here, not through the body)
         if (rb.pendingMove_) {
             const Vector2 to = *rb.pendingMove_;
             rb.pendingMove_.reset();

@@ -190,6 +190,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
 }
 
 bool PhysicsWorld::IsRegistered(const Collider2D& c) const { return impl_->IsCollider(c); }
+bool PhysicsWorld::IsRegistered(const Rigidbody2D& b) const { return impl_->IsBody(b); }
 
 void PhysicsWorld::Register(Rigidbody2D& b) {
     Impl& w = *impl_;
@@ -202,7 +203,7 @@ void PhysicsWorld::Register(Rigidbody2D& b) {
         slot = int(w.bodies.size());
         w.bodies.emplace_back();
     }
-    w.bodies[slot] = {&b, b.bodyType};
+    w.bodies[slot] = {&b, b.bodyType, &b.transform()};
     b.slot_ = slot;
     b.epoch_ = w.epoch;
     w.ReclassifySubtree(b.transform());
@@ -211,6 +212,7 @@ void PhysicsWorld::Register(Rigidbody2D& b) {
 void PhysicsWorld::Unregister(Rigidbody2D& b) {
     Impl& w = *impl_;
     if (!w.IsBody(b)) return;
+    ++departures_;
     w.bodies[b.slot_] = {};
     w.freeBodies.push_back(b.slot_);
     b.slot_ = -1;

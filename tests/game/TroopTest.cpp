@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -121,6 +122,37 @@ TEST(TroopMovement, StartSetsBoundsFromTheGridAndTheBodyAndADiagonal) {
     ASSERT_NE(TroopFixture::ShownEye(troop), nullptr);
     EXPECT_EQ(TroopFixture::ShownEye(troop)->name,
               "Eyes" + std::to_string(static_cast<int>(Troop::GetDirectionFromVector(troop.Direction()))));
+}
+
+// A troop whose body is destroyed is not moved (the missing body is logged), and one given a new body, which may
+// stand where the old one stood, moves again.
+TEST(TroopMovement, ABodyDestroyedIsReportedAndANewOneMovesTheTroop) {
+    TroopFixture f;
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    troop.StartMovement();
+    TroopTestAccess::SetDirection(troop, {1, 0});
+    f.driver.Step(2);
+    const float before = troop.transform().position().x;
+    EXPECT_GT(before, 2);
+    engine::Destroy(*troop.rb);
+    f.driver.Step();
+    std::vector<std::string> errors;
+    auto previous = engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    const float still = troop.transform().position().x;
+    f.driver.Step(2);
+    EXPECT_EQ(troop.transform().position().x, still) << "no body, no move";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("missing reference"), std::string::npos) << errors[0];
+    errors.clear();
+    auto& replacement = troop.gameObject().AddComponent<engine::Rigidbody2D>();
+    replacement.bodyType = engine::RigidbodyType2D::Kinematic;
+    troop.rb = replacement;
+    f.driver.Step(2);
+    engine::Log::SetSink(previous);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_GT(troop.transform().position().x, still);
 }
 
 TEST(TroopMovement, BorderReflectsOnlyBeyondTheBoundAndClamps) {

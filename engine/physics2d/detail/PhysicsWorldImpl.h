@@ -125,6 +125,7 @@ struct PhysicsWorld::Impl {
     struct Body {
         Rigidbody2D* rb = nullptr;
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
+        Transform* transform = nullptr;  // the body's (a component's transform never changes)
     };
     struct Contact {
         std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key

@@ -167,13 +167,23 @@ void Troop::FixedUpdate() {
         direction = direction.normalized();
         newY = Clamp(newY, minY, maxY);
     }
-    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token).
+    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token); a body
+    // seen registered lives while none left the physics world since.
     engine::Rigidbody2D* const body = rb.Raw();
-    if (body && body->IsAlive())
+    if (body && ((body == knownBody_ && knownBodyAt_ == engine::PhysicsWorld::Departures()) || BodyLives(*body)))
         body->MovePosition({newX, newY});
     else
         rb->MovePosition({newX, newY});  // a missing body: the handle reports it
     UpdateDirectionSprite();
+}
+
+[[gnu::noinline]] bool Troop::BodyLives(const engine::Rigidbody2D& body) {
+    if (!body.IsAlive()) return false;
+    if (body.IsSimulated()) {
+        knownBody_ = &body;
+        knownBodyAt_ = engine::PhysicsWorld::Departures();
+    }
+    return true;
 }
 
 MovementDirections Troop::GetDirectionFromVector(Vector2 dir) {

@@ -60,17 +60,9 @@ public:
     void Reflect(engine::Reflector& r) override;
 
 private:
-    // What each frame's move and stays read comes first, next to the component's own fields: a board of
-    // thousands of troops reads these of every troop every frame, in as few cache lines as they fit.
-    engine::Vector2 direction{0, 0};
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    // The direction the eyes were last chosen for (see UpdateDirectionSprite).
-    engine::Vector2 eyesChosenFor_{0, 0};
-    MovementDirections currentDir = MovementDirections::Up;
-    bool canMove = false;
-    bool eyesChosen_ = false;
-    bool isInit = true;
-    bool isMovingToSafePos = false;
+    // What each step's stays and move read comes first, next to the component's own fields: a board of thousands
+    // of troops reads these of every troop at every step, in as few cache lines as they fit. The stays first.
+    static constexpr std::size_t kCachedCells = 4;
     // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cachedCells_,
     // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
     int stayedSlot_ = -1;
@@ -80,13 +72,27 @@ public:
     float speed = 2;
 
 private:
-    static constexpr std::size_t kCachedCells = 4;
     // The remembered colliders (see CachedSlotOf) known to be registered, with their cells alive, as of the
     // physics world's Departures() `knownDepartures_` and the component lists' changes `knownLists_` (null where
     // not): while both stand, such a collider is the very one remembered, by its address alone.
     std::uint64_t knownDepartures_ = ~std::uint64_t{0};
     std::uint64_t knownLists_ = ~std::uint64_t{0};
     std::array<const engine::Collider2D*, kCachedCells> knownColliders_{};
+    // The move's.
+    engine::Vector2 direction{0, 0};
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    // The direction the eyes were last chosen for (see UpdateDirectionSprite).
+    engine::Vector2 eyesChosenFor_{0, 0};
+    MovementDirections currentDir = MovementDirections::Up;
+    bool canMove = false;
+    bool eyesChosen_ = false;
+    bool isInit = true;
+    bool isMovingToSafePos = false;
+    // rb's body, seen registered as of the physics world's Departures() `knownBodyAt_` (null for none): while that
+    // stands it is alive, which the move needs to know without a look at it.
+    const engine::Rigidbody2D* knownBody_ = nullptr;
+    std::uint64_t knownBodyAt_ = ~std::uint64_t{0};
+    bool BodyLives(const engine::Rigidbody2D& body);
 
 public:
     engine::Ref<engine::Rigidbody2D> rb;
