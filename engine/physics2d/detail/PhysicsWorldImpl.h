@@ -114,8 +114,8 @@ struct PhysicsWorld::Impl {
         std::uint64_t chainKey = 0;  // (of that chain)
         Bounds2D fat{};
         int listPos = -1;
-        int loosePos = -1;   // in `loose` while a static one is outside the grid
-        bool dirty = false;  // in `dirtyStatics`
+        int loosePos = -1;     // in `loose` while a static one is outside the grid
+        bool dirty = false;    // in `dirtyStatics`
         int item = -1;         // its first entry in `items` while binned there
         Bounds2D binnedBox{};  // its box when binned there
     };
