@@ -91,6 +91,17 @@ struct PhysicsWorld::Impl {
         // Cold.
         int group = 0;  // the collider's contact group
         std::uint32_t stamp = 0;
+        // The chain of parents the shape was last made under (a new chain may bring a new body): of one or two
+        // (the parent, if any, at the root), and the parent. With the transform and the circle's settings below,
+        // in the line the re-read of a moving collider reads next to the first.
+        bool shallow = false;
+        const Transform* transform = nullptr;
+        const Transform* parent = nullptr;
+        // A moving circle's settings (offset, radius; `trigger` and `group` above) as of the collider's change
+        // stamp `settingsAt` (none at first): while its stamp is that, they are its settings now.
+        std::uint64_t settingsAt = ~std::uint64_t{0};
+        Vector2 offset{};
+        float radius = 0;
         GameObject* go = nullptr;
         // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
         // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
@@ -103,13 +114,7 @@ struct PhysicsWorld::Impl {
         static constexpr std::uint8_t kNoCallers = 0xFF;
         std::uint8_t callerCount = kNoCallers;
         std::array<std::uint8_t, 6> callers{};
-        // The chain of parents the shape was last made under (a new chain may bring a new body): of one or two
-        // (the parent, if any, at the root), and the parent. With the transform, in the line the re-read of a
-        // moving collider reads next to the first.
-        bool shallow = false;
         std::size_t callsSize = 0;
-        const Transform* transform = nullptr;
-        const Transform* parent = nullptr;
         std::uint64_t id = 0;
         std::uint64_t chainKey = 0;  // (of that chain)
         Bounds2D fat{};
@@ -120,7 +125,7 @@ struct PhysicsWorld::Impl {
         Bounds2D binnedBox{};  // its box when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
-    static_assert(offsetof(Proxy, group) >= 64 && offsetof(Proxy, parent) + sizeof(void*) <= 128,
+    static_assert(offsetof(Proxy, group) >= 64 && offsetof(Proxy, radius) + sizeof(float) <= 128,
                   "what a moving collider's re-read reads beyond the first line fits the second");
     struct Body {
         Rigidbody2D* rb = nullptr;
