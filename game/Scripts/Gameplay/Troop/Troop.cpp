@@ -63,15 +63,18 @@ void Troop::Start() {
     for (std::size_t i = 0; i < listeners_.size(); ++i)
         if (listeners_[i]) {
             listeners_[kept] = std::move(listeners_[i]);
+            listenerBitsB_[kept] = listenerBitsB_[i];
             listenerBits_[kept++] = listenerBits_[i];
         }
     const bool renumber = kept != listeners_.size();
     listeners_.resize(kept);
     listenerBits_.resize(kept);
+    listenerBitsB_.resize(kept);
     if (renumber) RenumberListenersFrom(0);
     listenerAt_ = listeners_.size();
     listeners_.push_back(Ref<Troop>(this));
     listenerBits_.push_back(0);
+    listenerBitsB_.push_back(0);
     NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
@@ -83,6 +86,7 @@ void Troop::OnDestroy() {
         const auto at = static_cast<std::size_t>(std::next(it).base() - listeners_.begin());
         listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(at));
         listenerBits_.erase(listenerBits_.begin() + static_cast<std::ptrdiff_t>(at));
+        listenerBitsB_.erase(listenerBitsB_.begin() + static_cast<std::ptrdiff_t>(at));
         RenumberListenersFrom(at);
     }
     listenerAt_ = static_cast<std::size_t>(-1);
@@ -92,8 +96,13 @@ void Troop::OnDestroy() {
 void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
     std::uint64_t bits = CellBit(currentCell.token().get());
-    for (const Ref<IGridCell>& cell : cachedCells_) bits |= CellBit(cell.token().get());
+    std::uint64_t bitsB = CellBitB(currentCell.token().get());
+    for (const Ref<IGridCell>& cell : cachedCells_) {
+        bits |= CellBit(cell.token().get());
+        bitsB |= CellBitB(cell.token().get());
+    }
     listenerBits_[listenerAt_] = bits;
+    listenerBitsB_[listenerAt_] = bitsB;
 }
 
 void Troop::RenumberListenersFrom(std::size_t first) {
@@ -104,13 +113,15 @@ void Troop::RenumberListenersFrom(std::size_t first) {
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     const std::uint64_t bit = CellBit(gridCell.token().get());
+    const std::uint64_t bitB = CellBitB(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    // The bits side by side: the scan reads one word a troop, four at a time (few have the bit), and a troop only
-    // when its word has the bit.
+    // The bits side by side: the scan reads one word a troop, four at a time (few have the bit), the second word
+    // where the first has it, and a troop only when both have theirs.
     const std::uint64_t* const bits = listenerBits_.data();
+    const std::uint64_t* const bitsB = listenerBitsB_.data();
     const std::size_t n = listenerBits_.size();
     auto look = [&](std::size_t i) {
-        if ((bits[i] & bit) && listeners_[i] && listeners_[i]->CellUnderfoot() == gridCell)
+        if ((bits[i] & bit) && (bitsB[i] & bitB) && listeners_[i] && listeners_[i]->CellUnderfoot() == gridCell)
             onCell.push_back(listeners_[i]);
     };
     std::size_t i = 0;

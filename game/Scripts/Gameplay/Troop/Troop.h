@@ -158,14 +158,19 @@ private:
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
-    // With each, one bit (of 64, by the identity of the cell) for each of the cells it remembers and currentCell:
-    // the cell underfoot is always one of them, so a change of owner looks closer only at the troops that have
-    // its cell's bit, without visiting every troop. Kept up to date wherever those cells change (rarely: not on
-    // each stay).
+    // With each, two bits (of 64 each, by two hashes of the identity of the cell) for each of the cells it
+    // remembers and currentCell: the cell underfoot is always one of them, so a change of owner looks closer only
+    // at the troops that have both of its cell's bits (with five cells a troop, one in some 160 has both by
+    // chance, where one in 13 has one), without visiting every troop. Kept up to date wherever those cells change
+    // (rarely: not on each stay).
     static std::uint64_t CellBit(const engine::Liveness* cell) {
         return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0x9E3779B97F4A7C15ULL) >> 58);
     }
+    static std::uint64_t CellBitB(const engine::Liveness* cell) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0xC2B2AE3D27D4EB4FULL) >> 58);
+    }
     static inline std::vector<engine::Ref<Troop>> listeners_;
-    static inline std::vector<std::uint64_t> listenerBits_;  // by place in listeners_
-    std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
+    static inline std::vector<std::uint64_t> listenerBits_;   // by place in listeners_
+    static inline std::vector<std::uint64_t> listenerBitsB_;  // the second bits, the same way
+    std::size_t listenerAt_ = static_cast<std::size_t>(-1);   // its place in listeners_, none until started
 };
