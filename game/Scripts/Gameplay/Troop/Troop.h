@@ -66,19 +66,20 @@ private:
     // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cachedCells_,
     // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
     int stayedSlot_ = -1;
-
-public:
-    // settings (template)
-    float speed = 2;
-
-private:
     // The remembered colliders (see CachedSlotOf) known to be registered, with their cells alive, as of the
     // physics world's Departures() `knownDepartures_` and the component lists' changes `knownLists_` (null where
     // not): while both stand, such a collider is the very one remembered, by its address alone.
     std::uint64_t knownDepartures_ = ~std::uint64_t{0};
     std::uint64_t knownLists_ = ~std::uint64_t{0};
     std::array<const engine::Collider2D*, kCachedCells> knownColliders_{};
-    // The move's.
+    // The move's, in a run of their own.
+
+public:
+    // settings (template)
+    float speed = 2;
+    engine::Ref<engine::Rigidbody2D> rb;
+
+private:
     engine::Vector2 direction{0, 0};
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     // The direction the eyes were last chosen for (see UpdateDirectionSprite).
@@ -93,9 +94,6 @@ private:
     const engine::Rigidbody2D* knownBody_ = nullptr;
     std::uint64_t knownBodyAt_ = ~std::uint64_t{0};
     bool BodyLives(const engine::Rigidbody2D& body);
-
-public:
-    engine::Ref<engine::Rigidbody2D> rb;
 
 private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf): slot by slot,
