@@ -514,7 +514,7 @@ TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
 // another cell that lands at the address where the remembered collider stood, a new cell component on the
 // remembered collider's object.
 TEST(TroopCellUnderfoot, WhatComesInThePlaceOfADestroyedRememberedColliderOrCellIsLookedUpAnew) {
-    for (const bool wholeObject : {true, false}) {
+    for (const bool wholeObject : {false, true}) {  // (the first never skips)
         SCOPED_TRACE(wholeObject ? "the cell's object destroyed" : "the cell component alone destroyed");
         TroopFixture f;
         GridCellComponent& first = f.AddSolidCell({3, 3}, f.blue);

@@ -178,20 +178,20 @@ void Troop::FixedUpdate() {
         direction = direction.normalized();
         newY = Clamp(newY, minY, maxY);
     }
-    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token); a body
-    // seen registered lives while none left the physics world since.
+    // A body seen registered lives while none left the physics world since; otherwise its handle tells (a
+    // destroyed body's memory may be gone: only the handle's shared token may be read then).
     engine::Rigidbody2D* const body = rb.Raw();
-    if (body && ((body == knownBody_ && knownBodyAt_ == engine::PhysicsWorld::Departures()) || BodyLives(*body)))
+    if (body && ((body == knownBody_ && knownBodyAt_ == engine::PhysicsWorld::Departures()) || BodyLives()))
         body->MovePosition({newX, newY});
     else
         rb->MovePosition({newX, newY});  // a missing body: the handle reports it
     UpdateDirectionSprite();
 }
 
-[[gnu::noinline]] bool Troop::BodyLives(const engine::Rigidbody2D& body) {
-    if (!body.IsAlive()) return false;
-    if (body.IsSimulated()) {
-        knownBody_ = &body;
+[[gnu::noinline]] bool Troop::BodyLives() {
+    if (!rb) return false;
+    if (rb.Raw()->IsSimulated()) {
+        knownBody_ = rb.Raw();
         knownBodyAt_ = engine::PhysicsWorld::Departures();
     }
     return true;

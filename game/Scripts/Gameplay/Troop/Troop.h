@@ -93,7 +93,7 @@ private:
     // stands it is alive, which the move needs to know without a look at it.
     const engine::Rigidbody2D* knownBody_ = nullptr;
     std::uint64_t knownBodyAt_ = ~std::uint64_t{0};
-    bool BodyLives(const engine::Rigidbody2D& body);
+    bool BodyLives();
 
 private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf): slot by slot,
