@@ -956,6 +956,73 @@ TEST(PhysicsContacts, TilesEdgeToEdgeFindWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Moving colliders that pair with each other (their buckets and their order are kept from step to step) while
+// troops come, leave, switch off and on, grow past a bucket, teleport, change their body, follow a moving parent,
+// all grow at once, or many scatter at once: the contacts stay those every pair test finds.
+TEST(PhysicsContacts, MovingPairsFindWhatEveryPairTestFindsWhateverChanges) {
+    PhysicsFixture f;
+    Random::InitState(23);
+    std::vector<GameObject*> troops;
+    LiveContacts live;
+    GameObject& carrier = CreateGameObject("carrier");
+    auto add = [&] {
+        GameObject& t = f.Troop("t", {Random::Range(0.f, 8.f), Random::Range(0.f, 8.f)}, Random::Range(0.1f, 0.4f));
+        troops.push_back(&t);
+        TrackLiveContacts(troops, live, /*checkStays=*/true);
+    };
+    for (int i = 0; i < 60; ++i) add();
+    // A collider that left hears no exit where its object went inactive: its side of the contacts goes with it.
+    auto forget = [&](const GameObject& t) {
+        const Collider2D* self = t.GetComponent<Collider2D>().Get();
+        std::erase_if(live, [&](const auto& p) { return p.first == self; });
+    };
+    auto circle = [](GameObject& t) -> CircleCollider2D& { return t.GetComponent<CircleCollider2D>().Checked(); };
+    GameObject* stilled = nullptr;  // one at a time, so that two static ones never need to touch
+    for (int step = 0; step < 120; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.05f, 0.05f), Random::Range(-0.05f, 0.05f)));
+        carrier.transform().localPosition += Vector3(0.03f, -0.02f);
+        GameObject& t = *troops[std::size_t(Random::Range(0, int(troops.size())))];
+        switch (Random::Range(0, 10)) {
+            case 0: add(); break;
+            case 1:
+                if (&t == stilled || troops.size() < 30) break;
+                forget(t);
+                std::erase(troops, &t);
+                DestroyImmediate(t);
+                break;
+            case 2:
+                t.SetActive(!t.activeSelf());
+                if (!t.activeSelf()) forget(t);
+                break;
+            case 3: circle(t).SetEnabled(!circle(t).enabled()); break;
+            case 4: circle(t).radius = circle(t).radius > 1 ? Random::Range(0.1f, 0.4f) : 2.5f; break;
+            case 5: BodyOf(t).MovePosition(Vector3(Random::Range(-40.f, 40.f), Random::Range(-40.f, 40.f))); break;
+            case 6:
+                if (stilled && stilled != &t) break;
+                BodyOf(t).bodyType = stilled ? RigidbodyType2D::Kinematic : RigidbodyType2D::Static;
+                stilled = stilled ? nullptr : &t;
+                break;
+            case 7: t.transform().SetParent(t.transform().parent() ? nullptr : &carrier.transform(), true); break;
+            case 8:
+                for (GameObject* o : troops) circle(*o).radius *= step % 2 ? 0.5f : 2.f;
+                break;
+            default:
+                for (std::size_t k = 0; k < troops.size(); k += 3)
+                    BodyOf(*troops[k]).MovePosition(Vector3(Random::Range(0.f, 8.f), Random::Range(0.f, 8.f)));
+                break;
+        }
+        f.Step();
+        std::vector<GameObject*> present;
+        for (GameObject* o : troops)
+            if (o->activeInHierarchy() && circle(*o).enabled()) present.push_back(o);
+        ASSERT_EQ(live, EveryPairContacts(present, {})) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 20u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
 // sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
 // exact, every pose here being a plain position.)
