@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -203,7 +204,9 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
 
 // The last step's contact between the two slots (kept by either): its entry, or -1. (Every contact in the list
 // stands for the slots' current colliders: those of a collider that left were dropped at the start of the step.)
-int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
+__attribute__((always_inline)) inline int PhysicsWorld::Impl::KnownContact(int keeper, int other,
+                                                                           std::uint32_t serKeeper,
+                                                                           std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
         for (int e = heads[std::size_t(k)]; e >= 0;) {
             const Kept& x = kept[std::size_t(e)];
@@ -317,6 +320,8 @@ void PhysicsWorld::Impl::FindContacts() {
                axis((b.min.y - reach.y - origin.y) * inv.y, (b.max.y + reach.y - origin.y) * inv.y, limitY, y0, y1);
     };
 #endif
+    // No static collider that is wide or loose (read once: the calls below add neither).
+    const bool fewer = wideStatics.empty() && looseBoxes.empty();
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -336,7 +341,25 @@ void PhysicsWorld::Impl::FindContacts() {
                 // The moving side's part of the tests, read once.
                 const bool trigger = m.trigger;
                 const int body = m.body, group = m.group;
-                auto scan = [&](auto overlaps) __attribute__((always_inline)) {
+                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
+                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
+                const Vector2 c = m.shape.center;
+                const float r = m.shape.radius, rr = r * r;
+                const bool noRadius = r <= 0;
+                // The usual moving side, a trigger circle of some radius, has its own loop without those tests.
+                auto scan = [&](auto usual) __attribute__((always_inline)) {
+                    auto overlaps = [&](const StaticItem& it) __attribute__((always_inline)) {
+                        const Shape2D& o = it.shape;
+                        if (!usual && !circle) return m.shape.Overlaps(o);
+                        if (o.kind == Shape2D::Kind::Circle) {
+                            const float sum = r + o.radius;
+                            return (o.center - c).sqrMagnitude() < sum * sum;
+                        }
+                        if (it.flat || (!usual && noRadius)) return false;
+                        const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
+                                        std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
+                        return (c - q).sqrMagnitude() < rr;
+                    };
                     for (int y = y0; y <= y1; ++y)
                         for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
                             if (Apart(entryBoxes[k], box)) continue;
@@ -345,7 +368,7 @@ void PhysicsWorld::Impl::FindContacts() {
                             if (!(it.firstX || it.cellX == x0) || !(it.firstY || y == y0)) continue;
                             if (!it.live) continue;
                             ++candidates;
-                            if (!trigger && !it.trigger) continue;
+                            if (!usual && !trigger && !it.trigger) continue;
                             if (body >= 0 && body == it.body) continue;
                             if (group != 0 && group == it.group) continue;
                             if (!overlaps(it)) continue;
@@ -359,25 +382,13 @@ void PhysicsWorld::Impl::FindContacts() {
                                       proxies[std::size_t(it.slot)].col);
                         }
                 };
-                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
-                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
-                const Vector2 c = m.shape.center;
-                const float r = m.shape.radius, rr = r * r;
-                const bool noRadius = r <= 0;
-                scan([&](const StaticItem& it) __attribute__((always_inline)) {
-                    const Shape2D& o = it.shape;
-                    if (!circle) return m.shape.Overlaps(o);
-                    if (o.kind == Shape2D::Kind::Circle) {
-                        const float sum = r + o.radius;
-                        return (o.center - c).sqrMagnitude() < sum * sum;
-                    }
-                    if (it.flat || noRadius) return false;
-                    const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
-                                    std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
-                    return (c - q).sqrMagnitude() < rr;
-                });
+                if (trigger && circle && !noRadius)
+                    scan(std::true_type{});
+                else
+                    scan(std::false_type{});
             }
         }
+        if (fewer) return;
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
         for (const LooseBox& l : looseBoxes)
