@@ -14,6 +14,7 @@ void PhysicsWorld::Impl::Clear() {
     ++leaves;
     proxies.clear();
     freeProxies.clear();
+    objectSlots.Clear();
     statics.clear();
     dirtyStatics.clear();
     heads.clear();
@@ -148,6 +149,7 @@ void PhysicsWorld::Register(Collider2D& c) {
     w.slotContacts[std::size_t(slot)] = 0;
     p.col = &c;
     p.go = &c.gameObject();
+    w.objectSlots.Add(p.go, slot);
     p.transform = &c.transform();
     p.kind = dynamic_cast<BoxCollider2D*>(&c)      ? Impl::Kind::Box
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
@@ -177,6 +179,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     ++w.leaves;
     w.RemoveFromList(slot);
     p.col = nullptr;
+    w.objectSlots.Remove(p.go);
     p.go = nullptr;
     w.sides[std::size_t(slot)].registered = false;
     w.slotContacts[std::size_t(slot)] = 0;

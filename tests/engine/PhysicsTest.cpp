@@ -1023,6 +1023,56 @@ TEST(PhysicsContacts, MovingPairsFindWhatEveryPairTestFindsWhateverChanges) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Static colliders under a parent that moves every step follow it while their objects gain a second collider,
+// lose one of two, switch one off and on, swap theirs for a new one, or go inactive and back: the contacts stay
+// those every pair test finds, collider by collider.
+TEST(PhysicsContacts, StaticCollidersFollowAMovingParentWhileTheirObjectsGainAndLoseColliders) {
+    PhysicsFixture f;
+    GameObject& board = CreateGameObject("board");
+    std::vector<GameObject*> cells, troops;
+    for (int i = 0; i < 4; ++i) cells.push_back(&f.Box("c", {i * 2.f, 0}, {1, 1}, true, &board.transform()));
+    for (int i = 0; i < 40; ++i) troops.push_back(&f.Troop("t", {i * 0.4f - 4.f, 0.3f}, 0.1f));
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
+    auto expected = [&] {
+        LiveContacts out;
+        for (GameObject* t : troops) {
+            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+            for (GameObject* c : cells)
+                if (c->activeInHierarchy())
+                    for (auto& b : c->GetComponents<Collider2D>())
+                        if (b->enabled() && a.worldShape().Overlaps(b->worldShape())) out.insert({&a, b.Get()});
+        }
+        return out;
+    };
+    auto addBox = [](GameObject& go, Vector2 size) {
+        auto& box = go.AddComponent<BoxCollider2D>();
+        box.size = size;
+        box.isTrigger = true;
+    };
+    for (int step = 0; step < 40; ++step) {
+        board.transform().localPosition += Vector3(step % 10 == 9 ? -2.7f : 0.3f, 0);
+        switch (step) {
+            case 2: addBox(*cells[1], {2.5f, 0.5f}); break;
+            case 5: DestroyImmediate(*cells[1]->GetComponents<Collider2D>()[0]); break;
+            case 8: cells[2]->GetComponent<Collider2D>()->SetEnabled(false); break;
+            case 11: cells[2]->GetComponent<Collider2D>()->SetEnabled(true); break;
+            case 14:
+                DestroyImmediate(*cells[3]->GetComponent<Collider2D>());
+                addBox(*cells[3], {1.5f, 1.5f});
+                break;
+            case 17: cells[0]->SetActive(false); break;
+            case 20: cells[0]->SetActive(true); break;
+            case 23: addBox(*cells[0], {0.3f, 2.f}); break;
+            default: break;
+        }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 4u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
 // sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
 // exact, every pose here being a plain position.)

@@ -238,6 +238,7 @@ struct PhysicsWorld::Impl {
     // The static colliders on the object of `t` and below it.
     void MarkSubtreeDirty(const Transform& root);
     std::vector<const Transform*> walkStack;
+    physics_detail::ObjectSlots objectSlots;  // the registered colliders by their object
     std::vector<int> walkSlots, walkFill;
     void TakeJournal();
 
