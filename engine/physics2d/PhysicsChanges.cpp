@@ -130,6 +130,8 @@ void PhysicsWorld::Impl::SyncStatics() {
             MakeLoose(slot);
         else if (p.item >= 0)
             UpdateItem(p);
+        else if (p.dropped >= 0 && p.fat.Encloses(p.box))
+            Readmit(slot);
     }
     dirtyStatics.clear();
     for (int slot : moved) Reclassify(slot);
@@ -212,6 +214,7 @@ void PhysicsWorld::Impl::BinStatics() {
     for (int slot : statics) {
         Proxy& p = proxies[slot];
         p.item = -1;
+        p.dropped = -1;
         if (p.gridGen == gridGen && Finite(p.box)) binned.push_back(slot);
     }
     if (binned.empty()) return;

@@ -67,6 +67,7 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
     p.listPos = -1;
     p.gridGen = 0;
     DropItem(p);
+    p.dropped = -1;
     if (p.loosePos >= 0) {
         const int lastLoose = loose.back();
         loose[p.loosePos] = lastLoose;
@@ -80,10 +81,27 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
 void PhysicsWorld::Impl::MakeLoose(int slot) {
     Proxy& p = proxies[slot];
     p.gridGen = 0;
+    if (p.item >= 0) p.dropped = p.item;
     DropItem(p);
     if (p.loosePos >= 0) return;
     p.loosePos = int(loose.size());
     loose.push_back(slot);
+}
+
+void PhysicsWorld::Impl::Readmit(int slot) {
+    Proxy& p = proxies[slot];
+    p.gridGen = gridGen;
+    p.item = p.dropped;
+    p.dropped = -1;
+    for (int e = p.item; e >= 0; e = itemNext[std::size_t(e)]) items[std::size_t(e)].live = true;
+    UpdateItem(p);
+    if (p.loosePos >= 0) {
+        const int lastLoose = loose.back();
+        loose[std::size_t(p.loosePos)] = lastLoose;
+        proxies[std::size_t(lastLoose)].loosePos = p.loosePos;
+        loose.pop_back();
+        p.loosePos = -1;
+    }
 }
 
 int PhysicsWorld::Impl::FindBody(const Transform& t) const {

@@ -956,6 +956,61 @@ TEST(PhysicsContacts, TilesEdgeToEdgeFindWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Cells that swell past their padded box and shrink back (a punch), move away and come back, or switch off while
+// swollen, a few at a time and at times so many that the grid is rebuilt: the contacts stay those every pair test
+// finds as they leave the grid and are taken back into it.
+TEST(PhysicsContacts, CellsThatSwellAndShrinkBackFindWhatEveryPairTestFinds) {
+    PhysicsFixture f;
+    Random::InitState(31);
+    std::vector<GameObject*> cells, troops;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) cells.push_back(&f.Box("c", {x * 1.f, y * 1.f}, {0.9f, 0.9f}));
+    for (int i = 0; i < 60; ++i)
+        troops.push_back(&f.Troop("t", {Random::Range(-0.5f, 9.5f), Random::Range(-0.5f, 9.5f)}, 0.15f));
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
+    std::vector<int> swollen(cells.size(), 0);  // steps left until a cell is back to its place and size
+    auto expected = [&] {
+        std::vector<GameObject*> on;
+        for (GameObject* c : cells)
+            if (c->GetComponent<Collider2D>()->enabled()) on.push_back(c);
+        return EveryPairContacts(troops, on);
+    };
+    for (int step = 0; step < 100; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.05f, 0.05f), Random::Range(-0.05f, 0.05f)));
+        const int changes = step % 25 == 24 ? 20 : 2;
+        for (int k = 0; k < changes; ++k) {
+            const std::size_t i = std::size_t(Random::Range(0, int(cells.size())));
+            if (swollen[i] > 0) continue;
+            GameObject& c = *cells[i];
+            swollen[i] = Random::Range(1, 4);
+            switch (Random::Range(0, 3)) {
+                case 0: c.transform().localScale = {1.6f, 1.6f, 1}; break;
+                case 1: c.transform().localPosition += Vector3(0.4f, -0.3f); break;
+                default:
+                    c.transform().localScale = {1.4f, 1.2f, 1};
+                    c.GetComponent<Collider2D>()->SetEnabled(false);
+                    break;
+            }
+        }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (swollen[i] > 0 && --swollen[i] == 0) {
+                GameObject& c = *cells[i];
+                c.transform().localScale = {1, 1, 1};
+                c.transform().localPosition = {float(i % 10), float(i / 10), 0};
+                c.GetComponent<Collider2D>()->SetEnabled(true);
+            }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step << " (back)";
+    }
+    EXPECT_GT(live.size(), 40u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Moving colliders that pair with each other (their buckets and their order are kept from step to step) while
 // troops come, leave, switch off and on, grow past a bucket, teleport, change their body, follow a moving parent,
 // all grow at once, or many scatter at once: the contacts stay those every pair test finds.

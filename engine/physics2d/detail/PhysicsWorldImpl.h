@@ -115,6 +115,7 @@ struct PhysicsWorld::Impl {
         bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
         bool dirty = false;    // in `dirtyStatics`
         int item = -1;         // its first entry in `items` while binned there
+        int dropped = -1;      // its first entry there while loose after it left its padded box (see Readmit)
         Bounds2D binnedBox{};  // its box when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
@@ -207,8 +208,10 @@ struct PhysicsWorld::Impl {
     std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
     void AddToList(int slot);
     void RemoveFromList(int slot);
-    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
+    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild, or
+    // until it is back inside its padded box (Readmit: its entries in the grid are taken up again).
     void MakeLoose(int slot);
+    void Readmit(int slot);
     bool InGrid(int slot) const {
         const Proxy& p = proxies[slot];
         return p.col && !p.moving && p.gridGen == gridGen;
