@@ -37,8 +37,10 @@ void PhysicsWorld::Impl::BinMovings() {
     const Vector2 lo = movingLo, hi = movingHi;
     if (anew || lo.x < bucketOriginX || lo.y < bucketOriginY || (double(hi.x) - bucketOriginX) * inv > kTop / 2 ||
         (double(hi.y) - bucketOriginY) * inv > kTop / 2) {
-        bucketOriginX = float(double(lo.x) - 4096 * c);
-        bucketOriginY = float(double(lo.y) - 4096 * c);
+        // (Some room below, within what a float holds.)
+        constexpr double kLowest = -double(std::numeric_limits<float>::max());
+        bucketOriginX = float(std::max(double(lo.x) - 4096 * c, kLowest));
+        bucketOriginY = float(std::max(double(lo.y) - 4096 * c, kLowest));
     }
     const float widest = float(c) * 0.99f;
     const MovingBox* const copies = movingBoxes.data();

@@ -1012,7 +1012,7 @@ TEST(PhysicsContacts, CellsThatSwellAndShrinkBackFindWhatEveryPairTestFinds) {
 }
 
 // Moving colliders that pair with each other (their buckets and their order are kept from step to step) while
-// troops come, leave, switch off and on, grow past a bucket, teleport, change their body, follow a moving parent,
+// troops come, leave, switch off and on, grow past a bucket, teleport (far), change their body, follow a moving parent,
 // all grow at once, or many scatter at once: the contacts stay those every pair test finds.
 TEST(PhysicsContacts, MovingPairsFindWhatEveryPairTestFindsWhateverChanges) {
     PhysicsFixture f;
@@ -1053,7 +1053,11 @@ TEST(PhysicsContacts, MovingPairsFindWhatEveryPairTestFindsWhateverChanges) {
                 break;
             case 3: circle(t).SetEnabled(!circle(t).enabled()); break;
             case 4: circle(t).radius = circle(t).radius > 1 ? Random::Range(0.1f, 0.4f) : 2.5f; break;
-            case 5: BodyOf(t).MovePosition(Vector3(Random::Range(-40.f, 40.f), Random::Range(-40.f, 40.f))); break;
+            case 5: {
+                const float far = step % 3 == 0 ? 3e37f : 40.f;  // now and then as far as a float goes
+                BodyOf(t).MovePosition(Vector3(Random::Range(-far, far), Random::Range(-40.f, 40.f)));
+                break;
+            }
             case 6:
                 if (stilled && stilled != &t) break;
                 BodyOf(t).bodyType = stilled ? RigidbodyType2D::Kinematic : RigidbodyType2D::Static;
