@@ -13,11 +13,17 @@ public:
 
     // In line and final: the physics step remakes every moving circle's shape with it each step.
     Shape2D ShapeAt(const Pose2D& pose) const final;
+    // The same for settings read before.
+    static Shape2D ShapeAt(const Pose2D& pose, Vector2 offset, float radius);
     void Reflect(Reflector& r) override;
     std::string TypeName() const override { return "CircleCollider2D"; }
 };
 
 inline Shape2D CircleCollider2D::ShapeAt(const Pose2D& pose) const {
+    return ShapeAt(pose, {offset.x, offset.y}, radius);
+}
+
+inline Shape2D CircleCollider2D::ShapeAt(const Pose2D& pose, Vector2 offset, float radius) {
     Shape2D s;
     s.kind = Shape2D::Kind::Circle;
     Vector2 off{offset.x * pose.scale.x, offset.y * pose.scale.y};

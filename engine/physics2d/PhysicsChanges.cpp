@@ -107,10 +107,17 @@ __attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Pro
         last.pose = Pose2D{}.Then(*parent);
     }
     const Pose2D pose = parent ? last.pose.Then(t) : Pose2D{}.Then(t);
+    // The settings are read again only after a write of them (which gives the collider a new stamp): one line
+    // of the collider read where they take two.
     const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
-    p.trigger = circle.isTrigger;
-    p.group = circle.contactGroup();
-    p.shape = circle.ShapeAt(pose);
+    if (const std::uint64_t at = circle.changeStamp(); at != p.settingsAt) {
+        p.settingsAt = at;
+        p.trigger = circle.isTrigger;
+        p.group = circle.contactGroup();
+        p.offset = {circle.offset.x, circle.offset.y};
+        p.radius = circle.radius;
+    }
+    p.shape = CircleCollider2D::ShapeAt(pose, p.offset, p.radius);
     p.box = p.shape.bounds();
     return false;
 }
@@ -368,13 +375,13 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
         Rigidbody2D& rb = *b.rb;
         if (rb.bodyType != b.type) {
             b.type = rb.bodyType;
-            ReclassifySubtree(rb.transform());
+            ReclassifySubtree(*b.transform);
         }
         if (b.type == RigidbodyType2D::Static) {
             rb.pendingMove_.reset();
             continue;
         }
-        Transform& t = rb.transform();
+        Transform& t = *b.transform;  // (read here, not through the body)
         if (rb.pendingMove_) {
             const Vector2 to = *rb.pendingMove_;
             rb.pendingMove_.reset();

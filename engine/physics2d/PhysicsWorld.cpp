@@ -146,7 +146,10 @@ namespace {
 [[maybe_unused]] PhysicsWorld& physicsWorldInstance = PhysicsWorld::Instance();
 }  // namespace
 
-void PhysicsWorld::Reset() { impl_->Clear(); }
+void PhysicsWorld::Reset() {
+    ++departures_;
+    impl_->Clear();
+}
 
 void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
 
@@ -195,6 +198,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     const std::uint32_t serial = p.serial;
     const bool hadContacts = w.slotContacts[std::size_t(slot)] > 0;
     ++w.leaves;
+    ++departures_;
     w.RemoveFromList(slot);
     p.col = nullptr;
     w.objectSlots.Remove(p.go);
@@ -207,6 +211,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
 }
 
 bool PhysicsWorld::IsRegistered(const Collider2D& c) const { return impl_->IsCollider(c); }
+bool PhysicsWorld::IsRegistered(const Rigidbody2D& b) const { return impl_->IsBody(b); }
 
 void PhysicsWorld::Register(Rigidbody2D& b) {
     Impl& w = *impl_;
@@ -219,7 +224,7 @@ void PhysicsWorld::Register(Rigidbody2D& b) {
         slot = int(w.bodies.size());
         w.bodies.emplace_back();
     }
-    w.bodies[slot] = {&b, b.bodyType};
+    w.bodies[slot] = {&b, b.bodyType, &b.transform()};
     b.slot_ = slot;
     b.epoch_ = w.epoch;
     w.ReclassifySubtree(b.transform());
@@ -228,6 +233,7 @@ void PhysicsWorld::Register(Rigidbody2D& b) {
 void PhysicsWorld::Unregister(Rigidbody2D& b) {
     Impl& w = *impl_;
     if (!w.IsBody(b)) return;
+    ++departures_;
     w.bodies[b.slot_] = {};
     w.freeBodies.push_back(b.slot_);
     b.slot_ = -1;

@@ -37,6 +37,11 @@ public:
     void Register(Collider2D& c);
     void Unregister(Collider2D& c);
     bool IsRegistered(const Collider2D& c) const;
+    bool IsRegistered(const Rigidbody2D& b) const;
+    // A number that changes whenever a collider or a body stops being registered (disabled, deactivated,
+    // destroyed) or the world is reset: while it stays, every one registered when it was read is registered
+    // still, so alive.
+    static std::uint64_t Departures() { return departures_; }
     void Register(Rigidbody2D& b);
     void Unregister(Rigidbody2D& b);
 
@@ -50,6 +55,7 @@ private:
     PhysicsWorld();
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    static inline std::uint64_t departures_ = 0;
 };
 
 }  // namespace engine

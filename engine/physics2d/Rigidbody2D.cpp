@@ -16,6 +16,8 @@ void Rigidbody2D::MovePosition(const Vector2& worldPosition) {
     pendingMove_ = worldPosition;
 }
 
+bool Rigidbody2D::IsSimulated() const { return PhysicsWorld::Instance().IsRegistered(*this); }
+
 Vector2 Rigidbody2D::position() const { return transform().position(); }
 
 void Rigidbody2D::SetPosition(const Vector2& worldPosition) {

@@ -26,6 +26,8 @@ public:
     void SetPosition(const Vector2& worldPosition);
     bool isKinematic() const { return bodyType != RigidbodyType2D::Static; }
     bool HasPendingMove() const { return pendingMove_.has_value(); }
+    // True while registered with the physics world (enabled in an active object).
+    bool IsSimulated() const;
 
     void OnEnable() override;
     void OnDisable() override;

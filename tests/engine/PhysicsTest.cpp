@@ -219,6 +219,33 @@ TEST(PhysicsContacts, CollidersOfOneContactGroupNeverTouch) {
                                                        "a Stay cell", "cell Stay a"}));
 }
 
+// A moving circle's settings are kept from step to step while they stay: each write of one (its offset, its
+// radius, whether it is a trigger) is seen at the next step.
+TEST(PhysicsContacts, AMovingCirclesSettingsWrittenBetweenStepsCountAtTheNext) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0}, {1, 1}, false);
+    GameObject& troop = f.Troop("troop", {-3, 0});
+    auto& circle = troop.GetComponent<CircleCollider2D>().Checked();
+    f.Step(2);
+    EXPECT_TRUE(TakeJournal().empty());
+    circle.offset = {3, 0};
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    circle.offset = {0, 0};
+    circle.radius = 3;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Stay troop", "troop Stay cell"}));
+    circle.isTrigger = false;  // two solid colliders: no contact
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+    circle.isTrigger = true;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    circle.radius = 0.25f;
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+}
+
 TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
     PhysicsFixture f;
     // Cells made in this order; the troop overlaps all three, the last reported is the last made.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
@@ -121,6 +122,37 @@ TEST(TroopMovement, StartSetsBoundsFromTheGridAndTheBodyAndADiagonal) {
     ASSERT_NE(TroopFixture::ShownEye(troop), nullptr);
     EXPECT_EQ(TroopFixture::ShownEye(troop)->name,
               "Eyes" + std::to_string(static_cast<int>(Troop::GetDirectionFromVector(troop.Direction()))));
+}
+
+// A troop whose body is destroyed is not moved (the missing body is logged), and one given a new body, which may
+// stand where the old one stood, moves again.
+TEST(TroopMovement, ABodyDestroyedIsReportedAndANewOneMovesTheTroop) {
+    TroopFixture f;
+    Troop& troop = f.AddTroop(*f.blue, {2, 2, 0});
+    troop.StartMovement();
+    TroopTestAccess::SetDirection(troop, {1, 0});
+    f.driver.Step(2);
+    const float before = troop.transform().position().x;
+    EXPECT_GT(before, 2);
+    engine::Destroy(*troop.rb);
+    f.driver.Step();
+    std::vector<std::string> errors;
+    auto previous = engine::Log::SetSink([&](engine::LogLevel level, std::string_view line) {
+        if (level == engine::LogLevel::Error) errors.emplace_back(line);
+    });
+    const float still = troop.transform().position().x;
+    f.driver.Step(2);
+    EXPECT_EQ(troop.transform().position().x, still) << "no body, no move";
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("missing reference"), std::string::npos) << errors[0];
+    errors.clear();
+    auto& replacement = troop.gameObject().AddComponent<engine::Rigidbody2D>();
+    replacement.bodyType = engine::RigidbodyType2D::Kinematic;
+    troop.rb = replacement;
+    f.driver.Step(2);
+    engine::Log::SetSink(previous);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_GT(troop.transform().position().x, still);
 }
 
 TEST(TroopMovement, BorderReflectsOnlyBeyondTheBoundAndClamps) {
@@ -475,6 +507,46 @@ TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
         if (replacing) ASSERT_EQ(rock.components().size(), before) << "the same number of components";
         troop.OnTriggerStay2D(collider);
         EXPECT_EQ(troop.CurrentCell(), Ref<IGridCell>(added));
+    }
+}
+
+// A remembered collider or cell that is destroyed must not be taken for what comes in its place: a collider of
+// another cell that lands at the address where the remembered collider stood, a new cell component on the
+// remembered collider's object.
+TEST(TroopCellUnderfoot, WhatComesInThePlaceOfADestroyedRememberedColliderOrCellIsLookedUpAnew) {
+    for (const bool wholeObject : {false, true}) {  // (the first never skips)
+        SCOPED_TRACE(wholeObject ? "the cell's object destroyed" : "the cell component alone destroyed");
+        TroopFixture f;
+        GridCellComponent& first = f.AddSolidCell({3, 3}, f.blue);
+        GridCellComponent& second = f.AddCell({2, 3}, f.blue);
+        Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
+        troop.speed = 0;
+        f.driver.Step();
+        engine::GameObject& firstObject = first.gameObject();
+        engine::Collider2D* collider = firstObject.GetComponent<engine::Collider2D>().Get();
+        troop.OnTriggerStay2D(*collider);
+        ASSERT_EQ(troop.CurrentCell(), Ref<IGridCell>(first));
+        Ref<IGridCell> expected;
+        if (wholeObject) {
+            const void* const old = collider;
+            engine::Destroy(firstObject);
+            f.driver.Step(2);  // (the memory is given back at a frame's end)
+            collider = nullptr;
+            for (int tries = 0; tries < 16 && !collider; ++tries) {  // (those that land elsewhere stay)
+                auto& made = second.gameObject().AddComponent<engine::BoxCollider2D>();
+                made.isTrigger = true;
+                if (&made == old) collider = &made;
+            }
+            if (!collider) GTEST_SKIP() << "the allocator gave the address to no new collider";
+            expected = second;
+        } else {
+            engine::Destroy(first);
+            f.driver.Step();
+            expected = firstObject.AddComponent<GridCellComponent>();
+        }
+        troop.OnTriggerStay2D(*collider);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(troop.CurrentCell(), expected);
     }
 }
 

@@ -91,7 +91,17 @@ struct PhysicsWorld::Impl {
         // Cold.
         int group = 0;  // the collider's contact group
         std::uint32_t stamp = 0;
-        std::uint64_t id = 0;
+        // The chain of parents the shape was last made under (a new chain may bring a new body): of one or two
+        // (the parent, if any, at the root), and the parent. With the transform and the circle's settings below,
+        // in the line the re-read of a moving collider reads next to the first.
+        bool shallow = false;
+        const Transform* transform = nullptr;
+        const Transform* parent = nullptr;
+        // A moving circle's settings (offset, radius; `trigger` and `group` above) as of the collider's change
+        // stamp `settingsAt` (none at first): while its stamp is that, they are its settings now.
+        std::uint64_t settingsAt = ~std::uint64_t{0};
+        Vector2 offset{};
+        float radius = 0;
         GameObject* go = nullptr;
         // The trigger entry points any component of `go` may have (World::Callback bits), as of AttachCount
         // `callsAt`: components only lose bits once attached, so the mask stays a safe superset until the next
@@ -105,23 +115,23 @@ struct PhysicsWorld::Impl {
         std::uint8_t callerCount = kNoCallers;
         std::array<std::uint8_t, 6> callers{};
         std::size_t callsSize = 0;
-        const Transform* transform = nullptr;
+        std::uint64_t id = 0;
+        std::uint64_t chainKey = 0;  // (of that chain)
         Bounds2D fat{};
         int listPos = -1;
-        int loosePos = -1;  // in `loose` while a static one is outside the grid
-        // The chain of parents the shape was last made under (a new chain may bring a new body).
-        const Transform* parent = nullptr;
-        std::uint64_t chainKey = 0;
-        bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
+        int loosePos = -1;     // in `loose` while a static one is outside the grid
         bool dirty = false;    // in `dirtyStatics`
         int item = -1;         // its first entry in `items` while binned there
         int dropped = -1;      // its first entry there while loose after it left its padded box (see Readmit)
         Bounds2D binnedBox{};  // its box when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
+    static_assert(offsetof(Proxy, group) >= 64 && offsetof(Proxy, radius) + sizeof(float) <= 128,
+                  "what a moving collider's re-read reads beyond the first line fits the second");
     struct Body {
         Rigidbody2D* rb = nullptr;
         RigidbodyType2D type = RigidbodyType2D::Dynamic;
+        Transform* transform = nullptr;  // the body's (a component's transform never changes)
     };
     struct Contact {
         std::uint64_t idLo = 0, idHi = 0;  // the order of contacts: see Key

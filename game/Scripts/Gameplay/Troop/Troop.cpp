@@ -12,6 +12,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/PhysicsWorld.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/Tweens.h"
@@ -62,15 +63,18 @@ void Troop::Start() {
     for (std::size_t i = 0; i < listeners_.size(); ++i)
         if (listeners_[i]) {
             listeners_[kept] = std::move(listeners_[i]);
+            listenerBitsB_[kept] = listenerBitsB_[i];
             listenerBits_[kept++] = listenerBits_[i];
         }
     const bool renumber = kept != listeners_.size();
     listeners_.resize(kept);
     listenerBits_.resize(kept);
+    listenerBitsB_.resize(kept);
     if (renumber) RenumberListenersFrom(0);
     listenerAt_ = listeners_.size();
     listeners_.push_back(Ref<Troop>(this));
     listenerBits_.push_back(0);
+    listenerBitsB_.push_back(0);
     NoteCells();
     LevelController::OnLevelEnd.Add(this, &Troop::OnLevelEnd);
 }
@@ -82,6 +86,7 @@ void Troop::OnDestroy() {
         const auto at = static_cast<std::size_t>(std::next(it).base() - listeners_.begin());
         listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(at));
         listenerBits_.erase(listenerBits_.begin() + static_cast<std::ptrdiff_t>(at));
+        listenerBitsB_.erase(listenerBitsB_.begin() + static_cast<std::ptrdiff_t>(at));
         RenumberListenersFrom(at);
     }
     listenerAt_ = static_cast<std::size_t>(-1);
@@ -91,8 +96,13 @@ void Troop::OnDestroy() {
 void Troop::NoteCells() {
     if (listenerAt_ >= listeners_.size()) return;
     std::uint64_t bits = CellBit(currentCell.token().get());
-    for (const Ref<IGridCell>& cell : cachedCells_) bits |= CellBit(cell.token().get());
+    std::uint64_t bitsB = CellBitB(currentCell.token().get());
+    for (const Ref<IGridCell>& cell : cachedCells_) {
+        bits |= CellBit(cell.token().get());
+        bitsB |= CellBitB(cell.token().get());
+    }
     listenerBits_[listenerAt_] = bits;
+    listenerBitsB_[listenerAt_] = bitsB;
 }
 
 void Troop::RenumberListenersFrom(std::size_t first) {
@@ -103,13 +113,15 @@ void Troop::RenumberListenersFrom(std::size_t first) {
 void Troop::NotifyTroopsOnCell(Ref<IGridCell> gridCell) {
     if (!gridCell) return;
     const std::uint64_t bit = CellBit(gridCell.token().get());
+    const std::uint64_t bitB = CellBitB(gridCell.token().get());
     std::vector<Ref<Troop>> onCell;
-    // The bits side by side: the scan reads one word a troop, four at a time (few have the bit), and a troop only
-    // when its word has the bit.
+    // The bits side by side: the scan reads one word a troop, four at a time (few have the bit), the second word
+    // where the first has it, and a troop only when both have theirs.
     const std::uint64_t* const bits = listenerBits_.data();
+    const std::uint64_t* const bitsB = listenerBitsB_.data();
     const std::size_t n = listenerBits_.size();
     auto look = [&](std::size_t i) {
-        if ((bits[i] & bit) && listeners_[i] && listeners_[i]->CellUnderfoot() == gridCell)
+        if ((bits[i] & bit) && (bitsB[i] & bitB) && listeners_[i] && listeners_[i]->CellUnderfoot() == gridCell)
             onCell.push_back(listeners_[i]);
     };
     std::size_t i = 0;
@@ -166,13 +178,23 @@ void Troop::FixedUpdate() {
         direction = direction.normalized();
         newY = Clamp(newY, minY, maxY);
     }
-    // The body's own flag tells that it lives (the same as its handle's, without reading the shared token).
+    // A body seen registered lives while none left the physics world since; otherwise its handle tells (a
+    // destroyed body's memory may be gone: only the handle's shared token may be read then).
     engine::Rigidbody2D* const body = rb.Raw();
-    if (body && body->IsAlive())
+    if (body && ((body == knownBody_ && knownBodyAt_ == engine::PhysicsWorld::Departures()) || BodyLives()))
         body->MovePosition({newX, newY});
     else
         rb->MovePosition({newX, newY});  // a missing body: the handle reports it
     UpdateDirectionSprite();
+}
+
+[[gnu::noinline]] bool Troop::BodyLives() {
+    if (!rb) return false;
+    if (rb.Raw()->IsSimulated()) {
+        knownBody_ = rb.Raw();
+        knownBodyAt_ = engine::PhysicsWorld::Departures();
+    }
+    return true;
 }
 
 MovementDirections Troop::GetDirectionFromVector(Vector2 dir) {
@@ -249,12 +271,36 @@ void Troop::MoveWhenCollided(engine::Transform& other) {
 //
 // A slot names a live collider when it holds that collider's own liveness token (an entry of a dead collider
 // at the same address holds another one), which needs no read of the token itself.
-int Troop::CachedSlotOf(const engine::Collider2D& collider) const {
+//
+// Most stays need not even that: a remembered collider seen registered, and its cell alive, stays so while no
+// collider leaves the physics world (a registered collider dies only after leaving it) and no component list
+// changes (a cell destroyed alone changes its object's list; one destroyed with its object takes the collider
+// with it). Until then no other object can stand at its address, and the collider at that address is the one
+// remembered. At most one slot names a given live collider with a live cell (a slot is only taken for a collider
+// no slot names so), so the first slot found either way is the same.
+int Troop::CachedSlotOf(const engine::Collider2D& collider) {
+    const int slot = KnownSlotOf(collider);
+    return slot >= 0 ? slot : LookUpSlotOf(collider);
+}
+
+[[gnu::noinline]] int Troop::LookUpSlotOf(const engine::Collider2D& collider) {
+    if (knownDepartures_ != engine::PhysicsWorld::Departures() ||
+        knownLists_ != engine::GameObject::ComponentListChanges())
+        NoteKnownColliders();
     if (!collider.IsAlive()) return -1;
     const engine::Liveness* const life = collider.life().get();
     for (std::size_t i = 0; i < kCachedCells; ++i)
         if (cachedColliders_[i].token().get() == life && cachedCells_[i]) return static_cast<int>(i);
     return -1;
+}
+
+void Troop::NoteKnownColliders() {
+    for (std::size_t i = 0; i < kCachedCells; ++i) {
+        const engine::Collider2D* c = cachedColliders_[i].Get();
+        knownColliders_[i] = c && cachedCells_[i] && c->IsSimulated() ? c : nullptr;
+    }
+    knownDepartures_ = engine::PhysicsWorld::Departures();
+    knownLists_ = engine::GameObject::ComponentListChanges();
 }
 
 // Looks the collider's cell up and remembers it in the next slot: that slot, or -1 when there is no cell. A slot
@@ -271,6 +317,7 @@ int Troop::RememberCellOf(engine::Collider2D& collider) {
     if (stayedSlot_ == slot) SetCellUnderfoot(slotCell);
     cachedColliders_[static_cast<std::size_t>(slot)] = Ref<engine::Collider2D>(collider);
     slotCell = std::move(cell);
+    knownColliders_[static_cast<std::size_t>(slot)] = collider.IsSimulated() ? &collider : nullptr;
     NoteCells();
     return slot;
 }
@@ -294,19 +341,24 @@ Ref<IGridCell> Troop::CellOf(engine::Collider2D& collider) {
 
 // The cell underfoot is the one of the last collider stayed on.
 void Troop::OnTriggerStay2D(engine::Collider2D& other) {
-    const int slot = CachedSlotOf(other);
+    const int slot = KnownSlotOf(other);
     if (slot >= 0) {
         stayedSlot_ = slot;
         return;
     }
-    StayOnUncachedCollider(other);
+    StayOnUnknownCollider(other);
 }
 
 // Out of line: it keeps the frequent path above free of the look-up's register spills.
-[[gnu::noinline]] void Troop::StayOnUncachedCollider(engine::Collider2D& collider) {
+[[gnu::noinline]] void Troop::StayOnUnknownCollider(engine::Collider2D& collider) {
+    const int slot = LookUpSlotOf(collider);
+    if (slot >= 0) {
+        stayedSlot_ = slot;
+        return;
+    }
     if (KnownWithoutCell(collider)) return;
-    const int slot = RememberCellOf(collider);
-    if (slot >= 0) stayedSlot_ = slot;
+    const int remembered = RememberCellOf(collider);
+    if (remembered >= 0) stayedSlot_ = remembered;
 }
 
 void Troop::OnGridCellOwnerChanged(Ref<IGridCell> gridCell) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/physics2d/PhysicsWorld.h"
 #include "game/Scripts/Gameplay/Troop/MovementDirections.h"
 
 namespace engine {
@@ -58,8 +60,26 @@ public:
     void Reflect(engine::Reflector& r) override;
 
 private:
-    // What each frame's move and stays read comes first, next to the component's own fields: a board of
-    // thousands of troops reads these of every troop every frame, in as few cache lines as they fit.
+    // What each step's stays and move read comes first, next to the component's own fields: a board of thousands
+    // of troops reads these of every troop at every step, in as few cache lines as they fit. The stays first.
+    static constexpr std::size_t kCachedCells = 4;
+    // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cachedCells_,
+    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
+    int stayedSlot_ = -1;
+    // The remembered colliders (see CachedSlotOf) known to be registered, with their cells alive, as of the
+    // physics world's Departures() `knownDepartures_` and the component lists' changes `knownLists_` (null where
+    // not): while both stand, such a collider is the very one remembered, by its address alone.
+    std::uint64_t knownDepartures_ = ~std::uint64_t{0};
+    std::uint64_t knownLists_ = ~std::uint64_t{0};
+    std::array<const engine::Collider2D*, kCachedCells> knownColliders_{};
+    // The move's, in a run of their own.
+
+public:
+    // settings (template)
+    float speed = 2;
+    engine::Ref<engine::Rigidbody2D> rb;
+
+private:
     engine::Vector2 direction{0, 0};
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     // The direction the eyes were last chosen for (see UpdateDirectionSprite).
@@ -69,20 +89,16 @@ private:
     bool eyesChosen_ = false;
     bool isInit = true;
     bool isMovingToSafePos = false;
-    // The cell underfoot is the one of the last collider stayed on: while stayedSlot_ names a slot of cachedCells_,
-    // it is that slot's cell (a stay then costs no handle copy), otherwise currentCell.
-    int stayedSlot_ = -1;
-
-public:
-    // settings (template)
-    float speed = 2;
-    engine::Ref<engine::Rigidbody2D> rb;
+    // rb's body, seen registered as of the physics world's Departures() `knownBodyAt_` (null for none): while that
+    // stands it is alive, which the move needs to know without a look at it.
+    const engine::Rigidbody2D* knownBody_ = nullptr;
+    std::uint64_t knownBodyAt_ = ~std::uint64_t{0};
+    bool BodyLives();
 
 private:
     // The cells of the colliders this troop meets, looked up once per collider (see CachedSlotOf): slot by slot,
     // a collider met in OnTriggerStay2D and the cell component of its object. The colliders side by side, since
     // every stay compares them.
-    static constexpr std::size_t kCachedCells = 4;
     std::array<engine::Ref<engine::Collider2D>, kCachedCells> cachedColliders_;
     std::array<engine::Ref<IGridCell>, kCachedCells> cachedCells_;
 
@@ -96,12 +112,23 @@ private:
     void MoveWhenCollided(engine::Transform& other);
     void MoveToSafePosition();
     void PickRandomDiagonal();
-    int CachedSlotOf(const engine::Collider2D& collider) const;
+    int CachedSlotOf(const engine::Collider2D& collider);
+    // The slot of a collider among knownColliders_ while they hold, else -1 (the look-up then decides).
+    int KnownSlotOf(const engine::Collider2D& collider) const {
+        if (knownDepartures_ != engine::PhysicsWorld::Departures() ||
+            knownLists_ != engine::GameObject::ComponentListChanges())
+            return -1;
+        for (std::size_t i = 0; i < kCachedCells; ++i)
+            if (knownColliders_[i] == &collider) return static_cast<int>(i);
+        return -1;
+    }
+    int LookUpSlotOf(const engine::Collider2D& collider);
+    void NoteKnownColliders();
     int RememberCellOf(engine::Collider2D& collider);
     bool KnownWithoutCell(const engine::Collider2D& collider) const;
     void RememberNoCell(const engine::Collider2D& collider);
     engine::Ref<IGridCell> CellOf(engine::Collider2D& collider);
-    void StayOnUncachedCollider(engine::Collider2D& collider);
+    void StayOnUnknownCollider(engine::Collider2D& collider);
     const engine::Ref<IGridCell>& CellUnderfoot() const {
         return stayedSlot_ >= 0 ? cachedCells_[static_cast<std::size_t>(stayedSlot_)] : currentCell;
     }
@@ -129,14 +156,19 @@ private:
     static inline std::array<std::uint64_t, 4096> noBuildingLists_{};
 
     // Started and not yet destroyed troops, in the order they started: the ones told of a cell's change of owner.
-    // With each, one bit (of 64, by the identity of the cell) for each of the cells it remembers and currentCell:
-    // the cell underfoot is always one of them, so a change of owner looks closer only at the troops that have
-    // its cell's bit, without visiting every troop. Kept up to date wherever those cells change (rarely: not on
-    // each stay).
+    // With each, two bits (of 64 each, by two hashes of the identity of the cell) for each of the cells it
+    // remembers and currentCell: the cell underfoot is always one of them, so a change of owner looks closer only
+    // at the troops that have both of its cell's bits (with five cells a troop, one in some 160 has both by
+    // chance, where one in 13 has one), without visiting every troop. Kept up to date wherever those cells change
+    // (rarely: not on each stay).
     static std::uint64_t CellBit(const engine::Liveness* cell) {
         return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0x9E3779B97F4A7C15ULL) >> 58);
     }
+    static std::uint64_t CellBitB(const engine::Liveness* cell) {
+        return std::uint64_t{1} << ((reinterpret_cast<std::uintptr_t>(cell) * 0xC2B2AE3D27D4EB4FULL) >> 58);
+    }
     static inline std::vector<engine::Ref<Troop>> listeners_;
-    static inline std::vector<std::uint64_t> listenerBits_;  // by place in listeners_
-    std::size_t listenerAt_ = static_cast<std::size_t>(-1);  // its place in listeners_, none until started
+    static inline std::vector<std::uint64_t> listenerBits_;   // by place in listeners_
+    static inline std::vector<std::uint64_t> listenerBitsB_;  // the second bits, the same way
+    std::size_t listenerAt_ = static_cast<std::size_t>(-1);   // its place in listeners_, none until started
 };
