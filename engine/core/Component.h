@@ -107,8 +107,9 @@ private:
     friend class World;
     friend class Bookkeeping;
     friend struct ComponentAccess;
-    GameObject* gameObject_ = nullptr;
-    Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject
+    // Laid out for the per-frame passes: the flags they test (in the base's tail padding) and the owner pointers
+    // share the first cache line with the vtable pointer and the liveness flag; the change stamp and its flag
+    // open the second, where a transform's pose and parent follow (Transform.h).
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -119,14 +120,16 @@ private:
     bool callable_ = false;
     // The entry points its type overrides (World::Callback bits), fixed when it awakes; all until then.
     unsigned char callbacks_ = 0xFF;
+    GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     // Its place in the world's list of awoken components (kept so a death clears it without a search).
     std::uint32_t liveSlot_ = kNoSlot;
-    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
-    bool watched_ = false;               // listed in the change journal at its first write since the last look
-    bool heard_ = false;                 // watched or in a stamp group
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
     std::uint32_t groupAt_ = kNoSlot;    // its stamp group's slot (see StampGroup)
+    bool watched_ = false;               // listed in the change journal at its first write since the last look
     std::uint64_t stamp_ = ChangeStamps::Next();
+    bool heard_ = false;  // watched or in a stamp group
 };
 
 inline void detail::Stamp(Component* owner) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -277,25 +278,79 @@ private:
     Component* owner_;
 };
 
-class StampedVector3 {
-public:
-    ENGINE_STAMPED_VECTOR_COMMON(StampedVector3, Vector3)
-    Vector3 value() const { return {x, y, z}; }
-    operator Vector2() const { return {x, y}; }  // NOLINT: as a Vector3 does
+#undef ENGINE_STAMPED_VECTOR_COMMON
 
-    StampedCoord<StampedVector3> x{0};
-    StampedCoord<StampedVector3> y{1};
-    StampedCoord<StampedVector3> z{2};
+// A float of a component's stamped state that carries no owner pointer: the owner is found from the field's place
+// in a struct `Fields`, whose component `StampedOwnerOf(Fields*)` (found by argument-dependent look-up) gives. It
+// reads as a float, and every write stamps the owner. One byte beside the value keeps that place (its offset in
+// `Fields`, plus one); a copy (`auto r = t.localRotationZ`) keeps none, a plain value of no component. Packed, so
+// that such fields lie byte to byte (a pose of seven takes 35 bytes).
+template <class Fields>
+class [[gnu::packed]] StampedFloatField {
+public:
+    StampedFloatField(float v, std::size_t offsetInFields)
+        : v_(v), place_(static_cast<std::uint8_t>(offsetInFields + 1)) {}
+    StampedFloatField(const StampedFloatField& o) : v_(o.v_), place_(0) {}
+    StampedFloatField& operator=(const StampedFloatField& o) { return *this = o.value(); }
+    StampedFloatField& operator=(float v) {
+        v_ = v;
+        StampOwner();
+        return *this;
+    }
+    StampedFloatField& operator+=(float v) { return *this = v_ + v; }
+    StampedFloatField& operator-=(float v) { return *this = v_ - v; }
+    StampedFloatField& operator*=(float v) { return *this = v_ * v; }
+    StampedFloatField& operator/=(float v) { return *this = v_ / v; }
+    operator float() const { return v_; }  // NOLINT: reads as the value
+    float value() const { return v_; }
 
 private:
-    friend class StampedCoord<StampedVector3>;
-    void Set(const Vector3& v) {
+    template <class>
+    friend class StampedVector3Field;
+    void StampOwner() {
+        if (place_ != 0)
+            detail::Stamp(StampedOwnerOf(reinterpret_cast<Fields*>(reinterpret_cast<char*>(this) - (place_ - 1))));
+    }
+    float v_;
+    std::uint8_t place_;
+};
+
+// A Vector3 of a component's stamped state made of three such floats (15 bytes, no owner pointer: see
+// StampedFloatField). It reads as a Vector3; it and its coordinates (`p.x = 1`, `p.y += 2`) stamp the owner at
+// every write. A copy (`auto p = t.localPosition`) is a plain value that belongs to no component.
+template <class Fields>
+class StampedVector3Field {
+public:
+    StampedVector3Field(const Vector3& v, std::size_t offsetInFields)
+        : x(v.x, offsetInFields), y(v.y, offsetInFields + kCoord), z(v.z, offsetInFields + 2 * kCoord) {}
+    StampedVector3Field(const StampedVector3Field& o) = default;  // (each coordinate's copy is a plain value)
+    StampedVector3Field& operator=(const StampedVector3Field& o) { return *this = o.value(); }
+    StampedVector3Field& operator=(const Vector3& v) {
         x.v_ = v.x;
         y.v_ = v.y;
         z.v_ = v.z;
+        x.StampOwner();
+        return *this;
     }
-    Component* owner_;
+    StampedVector3Field& operator+=(const Vector3& v) { return *this = value() + v; }
+    StampedVector3Field& operator-=(const Vector3& v) { return *this = value() - v; }
+    Vector3 value() const { return {x.v_, y.v_, z.v_}; }
+    operator Vector3() const { return value(); }       // NOLINT: reads as the value
+    operator Vector2() const { return {x.v_, y.v_}; }  // NOLINT: as a Vector3 does
+    Vector3 operator+(const Vector3& o) const { return value() + o; }
+    Vector3 operator-(const Vector3& o) const { return value() - o; }
+    Vector3 operator-() const { return -value(); }
+    Vector3 operator*(float s) const { return value() * s; }
+    Vector3 operator/(float s) const { return value() / s; }
+    friend bool operator==(const StampedVector3Field& a, const Vector3& b) { return a.value() == b; }
+    friend bool operator==(const StampedVector3Field& a, const StampedVector3Field& b) {
+        return a.value() == b.value();
+    }
+
+    StampedFloatField<Fields> x, y, z;
+
+private:
+    static constexpr std::size_t kCoord = sizeof(StampedFloatField<Fields>);
 };
-#undef ENGINE_STAMPED_VECTOR_COMMON
 
 }  // namespace engine
