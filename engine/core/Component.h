@@ -25,7 +25,7 @@ class RoutineHandle;
 
 // Base of every behaviour. The engine calls the entry points below through its fault guard; a throw from one
 // is logged with the object and component named, and the frame goes on.
-class Component : public Object {
+class alignas(64) Component : public Object {
 public:
     ~Component() override;
 
