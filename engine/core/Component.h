@@ -90,14 +90,15 @@ public:
 
     // Its change stamp (see ChangeStamps in Stamp.h): a new, larger number after every write of its stamped
     // state. Components whose state is not stamped keep the one they were made with.
-    std::uint64_t changeStamp() const { return stamp_; }
+    std::uint64_t changeStamp() const { return stamp_ & ~kHeard; }
     // Gives it a new stamp (and lists it in the change journal if it is watched). The stamped fields call it;
     // setters of other state that readers may rely on call it too.
     void MarkChanged() {
-        stamp_ = ChangeStamps::Next();
-        if (!heard_) return;
+        const std::uint64_t heard = stamp_ & kHeard;
+        stamp_ = ChangeStamps::Next() | heard;
+        if (!heard) return;
         if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
-        if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = stamp_;
+        if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = stamp_ & ~kHeard;
     }
 
 private:
@@ -107,9 +108,10 @@ private:
     friend class World;
     friend class Bookkeeping;
     friend struct ComponentAccess;
-    // Laid out for the per-frame passes: the flags they test (in the base's tail padding) and the owner pointers
-    // share the first cache line with the vtable pointer and the liveness flag; the change stamp and its flag
-    // open the second, where a transform's pose and parent follow (Transform.h).
+    // Laid out for the per-frame passes (a component starts on a cache line): the flags they test (in the base's
+    // tail padding) and the owner pointers share the first line with the vtable pointer and the liveness flag;
+    // the change stamp opens the second, where a transform's pose and parent follow (Transform.h) and other
+    // components' first fields.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -128,8 +130,10 @@ private:
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
     std::uint32_t groupAt_ = kNoSlot;    // its stamp group's slot (see StampGroup)
     bool watched_ = false;               // listed in the change journal at its first write since the last look
+    // The stamp, and in its top bit (kHeard) whether the component is watched or in a stamp group: one load
+    // for a write's stamp and its test (the clock never comes near that bit).
+    static constexpr std::uint64_t kHeard = std::uint64_t{1} << 63;
     std::uint64_t stamp_ = ChangeStamps::Next();
-    bool heard_ = false;  // watched or in a stamp group
 };
 
 inline void detail::Stamp(Component* owner) {
