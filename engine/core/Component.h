@@ -25,6 +25,8 @@ class RoutineHandle;
 
 // Base of every behaviour. The engine calls the entry points below through its fault guard; a throw from one
 // is logged with the object and component named, and the frame goes on.
+//
+// Every component starts on a cache line: what the passes read of it lies in the fewest lines (see the members).
 class alignas(64) Component : public Object {
 public:
     ~Component() override;

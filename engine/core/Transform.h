@@ -52,9 +52,9 @@ Component* StampedOwnerOf(TransformPose* pose);
 // its parents, so it changes whenever its world pose may have: a reader that keeps it knows in O(depth) loads,
 // and with no other reading, that nothing it depends on moved. See ChangeStamps (Stamp.h).
 //
-// Layout: a transform starts on a cache line, so that what the per-frame passes read of it (its change stamp, its
-// local values and its parent pointer) lies in its second line alone.
-class alignas(64) Transform : public Component, public TransformPose {
+// Layout: a transform starts on a cache line (as every component does), and what the per-frame passes read of it
+// (its change stamp, its local values and its parent pointer) lies in its second line alone.
+class Transform : public Component, public TransformPose {
 public:
     Transform();
     // localPosition, localRotationZ (degrees) and localScale: see TransformPose.
