@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,67 +17,126 @@ void PhysicsWorld::Impl::GatherMovings() {
     GatherAll([](int, const Proxy&) {});
 }
 
-// Bins the copies in buckets (see movingBoxes), counting-sorted; the boxes wider than a bucket go to `oversize`.
+// Bins the copies in buckets (see movingBoxes) and sorts them by bucket; the boxes wider than a bucket go to
+// `oversize`. A bucket is found from the box's centre in double precision: the centres of two boxes that touch are
+// less than a bucket apart, and so are their rows and columns (and still after the clamp into range).
 void PhysicsWorld::Impl::BinMovings() {
     oversize.clear();
-    bucketItems.clear();
-    sortedBoxes.clear();
-    bucketNx = bucketNy = 0;
     const int n = int(movingBoxes.size());
-    if (n == 0) return;
-    // Buckets twice the mean box (wider when that would make too many).
+    if (n == 0) {
+        binned.clear();
+        sortedBoxes.clear();
+        return;
+    }
+    // Buckets twice the mean box, kept while that stays within a quarter of them (the order then mostly holds).
+    const double ideal = std::max(1e-4, 2 * movingExtentSum / n);
+    constexpr double kTop = 2147483646.0;  // the highest row or column (one more still fits)
+    const bool anew = bucketCell == 0 || ideal < 0.8 * bucketCell || ideal > 1.25 * bucketCell;
+    if (anew) bucketCell = ideal;
+    const double c = bucketCell, inv = 1.0 / c;
     const Vector2 lo = movingLo, hi = movingHi;
-    const double w = double(hi.x) - lo.x, h = double(hi.y) - lo.y;
-    const double maxBuckets = 4.0 * n + 64;
-    double c = std::max(1e-4, 2 * movingExtentSum / n);
-    while ((w / c + 1) * (h / c + 1) > maxBuckets) c *= 1.5;  // a wide spread of few colliders
-    const float cell = float(c), inv = float(1.0 / c), widest = cell * 0.99f;
-    const int nx = int(w / c) + 1, ny = int(h / c) + 1;
-    bucketNx = nx;
-    bucketNy = ny;
-    bucketOf.resize(std::size_t(n));
-    // The counts stay zero between steps (the prefix sum clears them), so that only the buckets are written.
-    const std::size_t buckets = std::size_t(nx) * std::size_t(ny);
-    if (bucketCounts.size() < buckets) bucketCounts.resize(buckets, 0);
-    // (Two more at the end: the ranges below may reach one bucket past the last.)
-    bucketStart.resize(buckets + 2);
-    fillBuckets.resize(buckets);
-    int* const of = bucketOf.data();
-    int* const count = bucketCounts.data();
+    if (anew || lo.x < bucketOriginX || lo.y < bucketOriginY || (double(hi.x) - bucketOriginX) * inv > kTop / 2 ||
+        (double(hi.y) - bucketOriginY) * inv > kTop / 2) {
+        // (Some room below, within what a float holds.)
+        constexpr double kLowest = -double(std::numeric_limits<float>::max());
+        bucketOriginX = float(std::max(double(lo.x) - 4096 * c, kLowest));
+        bucketOriginY = float(std::max(double(lo.y) - 4096 * c, kLowest));
+    }
+    const float widest = float(c) * 0.99f;
     const MovingBox* const copies = movingBoxes.data();
-    for (int i = 0; i < n; ++i) {
+    // The last order serves while the copies are those it was made for.
+    bool same = binnedSlots.size() == std::size_t(n) && bucketOf.size() == std::size_t(n);
+    if (same) {
+        const int* const was = binnedSlots.data();
+        int differ = 0;
+        for (int i = 0; i < n; ++i) differ |= was[i] ^ copies[i].slot;
+        same = differ == 0;
+    }
+    if (!same) {
+        binnedSlots.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) binnedSlots[std::size_t(i)] = copies[i].slot;
+        binned.clear();
+        bucketOf.assign(std::size_t(n), -1);
+    }
+#if defined(__SSE2__)
+    const __m128d laneOrigin = _mm_setr_pd(bucketOriginX, bucketOriginY);
+    const __m128d laneInv = _mm_set1_pd(inv), laneHalf = _mm_set1_pd(0.5), laneTop = _mm_set1_pd(kTop);
+#endif
+    int* const of = bucketOf.data();
+    const std::size_t before = binned.size();
+    binned.resize(std::size_t(n));
+    sortedBoxes.resize(std::size_t(n));
+    Binned* const list = binned.data();
+    BoxKey* const keys = sortedBoxes.data();
+    std::size_t m = 0;
+#if defined(__SSE2__)
+    const __m128 laneWidest = _mm_set_ss(widest);
+#endif
+    auto bin = [&](int i) __attribute__((always_inline)) {
         const Bounds2D& b = copies[i].box;
+#if defined(__SSE2__)
+        // The larger side against the widest, then the centre's row and column, both in lanes.
+        const __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(&b));
+        const __m128 high = _mm_movehl_ps(v, v), side = _mm_sub_ps(high, v);
+        if (_mm_comigt_ss(_mm_max_ss(side, _mm_shuffle_ps(side, side, 1)), laneWidest)) {
+            oversize.push_back(i);
+            of[i] = -1;
+            return;
+        }
+        of[i] = 0;
+        const __m128d centre = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(v), _mm_cvtps_pd(high)), laneHalf);
+        const __m128d at =
+            _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(centre, laneOrigin), laneInv), _mm_setzero_pd()), laneTop);
+        // (Whole in range, so truncation is floor; the column, then the row, is (row << 32) | column.)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&list[m].bucket), _mm_cvttpd_epi32(at));
+        list[m].index = i;
+#else
         if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > widest) {
             oversize.push_back(i);
             of[i] = -1;
-            continue;
+            return;
         }
-        const Vector2 ctr = b.min * 0.5f + b.max * 0.5f;
-        const int bx = std::min(nx - 1, int((ctr.x - lo.x) * inv)), by = std::min(ny - 1, int((ctr.y - lo.y) * inv));
-        of[i] = by * nx + bx;
-        ++count[of[i]];
+        of[i] = 0;
+        auto cell = [&](float a, float z, float origin) {
+            const double t = ((double(a) + double(z)) * 0.5 - origin) * inv;
+            return std::uint32_t(t > 0 ? (t < kTop ? t : kTop) : 0.0);
+        };
+        const std::uint32_t col = cell(b.min.x, b.max.x, bucketOriginX), row = cell(b.min.y, b.max.y, bucketOriginY);
+        list[m] = {(std::uint64_t{row} << 32) | col, i};
+#endif
+        keys[m] = KeyOf(b);
+        ++m;
+    };
+    // In the last order first (those it binned), then the rest (the wide ones of the last step, or all).
+    for (std::size_t k = 0; k < before; ++k) bin(list[k].index);
+    if (before < std::size_t(n))
+        for (int i = 0; i < n; ++i)
+            if (of[i] < 0 && (std::find(oversize.begin(), oversize.end(), i) == oversize.end())) bin(i);
+    binned.resize(m);
+    sortedBoxes.resize(m);
+    // Sorted by insertion while that takes few moves (the usual step); past them, by a full sort.
+    std::size_t moves = 0;
+    const std::size_t budget = 4 * m + 64;
+    for (std::size_t k = 1; k < m && moves <= budget; ++k) {
+        if (list[k - 1].bucket <= list[k].bucket) continue;
+        const Binned x = list[k];
+        const BoxKey xKey = keys[k];
+        std::size_t j = k;
+        do {
+            list[j] = list[j - 1];
+            keys[j] = keys[j - 1];
+            --j;
+            ++moves;
+        } while (j > 0 && list[j - 1].bucket > x.bucket);
+        list[j] = x;
+        keys[j] = xKey;
     }
-    int* const start = bucketStart.data();
-    int* const fill = fillBuckets.data();
-    int sum = 0;
-    for (std::size_t k = 0; k < buckets; ++k) {
-        start[k] = sum;
-        fill[k] = sum;
-        sum += count[k];
-        count[k] = 0;
+    if (moves > budget) {
+        std::sort(binned.begin(), binned.end(), [](const Binned& a, const Binned& b) {
+            return a.bucket != b.bucket ? a.bucket < b.bucket : a.index < b.index;
+        });
+        for (std::size_t k = 0; k < m; ++k) keys[k] = KeyOf(copies[list[k].index].box);
     }
-    start[buckets] = start[buckets + 1] = sum;
-    const std::size_t binned = std::size_t(sum);
-    bucketItems.resize(binned);
-    sortedBoxes.resize(binned);
-    int* const items = bucketItems.data();
-    BoxKey* const keys = sortedBoxes.data();
-    for (int i = 0; i < n; ++i)
-        if (const int b = of[i]; b >= 0) {
-            const int at = fill[b]++;
-            items[at] = i;
-            keys[at] = KeyOf(copies[i].box);
-        }
 }
 
 template <class Add>
@@ -93,35 +153,44 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         if (Apart(a.box, b.box) || !a.shape.Overlaps(b.shape)) return;
         add(a, b);
     };
-    const int nx = bucketNx, ny = bucketNy;
-    const int* const start = bucketStart.data();
-    const int* const items = bucketItems.data();
+    const Binned* const list = binned.data();
+    const std::size_t m = binned.size();
     const BoxKey* const keys = sortedBoxes.data();
     const MovingBox* const copies = movingBoxes.data();
     // Each pair once: a bucket with itself, then with its right, upper-left, upper and upper-right ones. In bucket
-    // order, the rest of its own bucket and its right one are one run of entries, and so are the three above.
+    // order, the rest of its own bucket and its right one are one run of entries, and so are the three above (which
+    // start where those of the last entry's did, or later).
     // (The binned boxes are finite: for them, boxes that touch are boxes not apart.)
-    // (Few boxes touch: the rest of the test stays out of the loops, which then keep their state in registers.)
-    auto touching = [&](int k, int l) __attribute__((noinline)) { pair(copies[items[k]], copies[items[l]]); };
-    auto run = [&](int k, const BoxKey& query, int from, int to) __attribute__((always_inline)) {
-        for (int l = from; l < to; ++l)
-            if (!KeyApart(keys[l], query)) touching(k, l);
+    // The pairs not apart are gathered first, so that the loops make no calls, and tested further once more are
+    // gathered than there are entries (an entry adds at most two per entry: room for three).
+    if (nearPairs.size() < 3 * m + 16) nearPairs.resize(3 * m + 16);
+    std::array<std::uint32_t, 2>* const near = nearPairs.data();
+    std::size_t found = 0;
+    // (Out of line, with what it reads captured by value: the loops then keep their state in registers.)
+    auto test = [&pair, copies, list, near ](std::size_t count) __attribute__((noinline)) {
+        for (std::size_t h = 0; h < count; ++h) pair(copies[list[near[h][0]].index], copies[list[near[h][1]].index]);
     };
-    for (int by = 0, b = 0; by < ny; ++by) {
-        const bool up = by + 1 < ny;
-        for (int bx = 0; bx < nx; ++bx, ++b) {
-            const int first = start[b], last = start[b + 1];
-            if (first == last) continue;
-            const int right = start[b + (bx + 1 < nx ? 2 : 1)];
-            const int upFrom = up ? start[b + nx - (bx > 0 ? 1 : 0)] : 0;
-            const int upTo = up ? start[b + nx + (bx + 1 < nx ? 2 : 1)] : 0;
-            for (int k = first; k < last; ++k) {
-                const BoxKey query{{-keys[k].v[2], -keys[k].v[3], -keys[k].v[0], -keys[k].v[1]}};
-                run(k, query, k + 1, right);
-                run(k, query, upFrom, upTo);
-            }
+    std::size_t above = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::uint64_t bucket = list[k].bucket;
+        const std::uint64_t upper = bucket + (std::uint64_t{1} << 32);
+        const std::uint64_t upFrom = (bucket & 0xFFFFFFFFu) != 0 ? upper - 1 : upper, upTo = upper + 1;
+        const BoxKey query{{-keys[k].v[2], -keys[k].v[3], -keys[k].v[0], -keys[k].v[1]}};
+        for (std::size_t l = k + 1; l < m && list[l].bucket <= bucket + 1; ++l) {
+            near[found] = {std::uint32_t(k), std::uint32_t(l)};
+            found += !KeyApart(keys[l], query);
+        }
+        while (above < m && list[above].bucket < upFrom) ++above;
+        for (std::size_t l = above; l < m && list[l].bucket <= upTo; ++l) {
+            near[found] = {std::uint32_t(k), std::uint32_t(l)};
+            found += !KeyApart(keys[l], query);
+        }
+        if (found > m) {
+            test(found);
+            found = 0;
         }
     }
+    test(found);
     // The wide ones against every other, each pair once.
     for (std::size_t k = 0; k < oversize.size(); ++k) {
         const int i = oversize[k];
@@ -137,7 +206,9 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
 
 // The last step's contact between the two slots (kept by either): its entry, or -1. (Every contact in the list
 // stands for the slots' current colliders: those of a collider that left were dropped at the start of the step.)
-int PhysicsWorld::Impl::KnownContact(int keeper, int other, std::uint32_t serKeeper, std::uint32_t serOther) const {
+__attribute__((always_inline)) inline int PhysicsWorld::Impl::KnownContact(int keeper, int other,
+                                                                           std::uint32_t serKeeper,
+                                                                           std::uint32_t serOther) const {
     auto look = [&](int k, int o, std::uint32_t so) {
         for (int e = heads[std::size_t(k)]; e >= 0;) {
             const Kept& x = kept[std::size_t(e)];
@@ -251,6 +322,8 @@ void PhysicsWorld::Impl::FindContacts() {
                axis((b.min.y - reach.y - origin.y) * inv.y, (b.max.y + reach.y - origin.y) * inv.y, limitY, y0, y1);
     };
 #endif
+    // No static collider that is wide or loose (read once: the calls below add neither).
+    const bool fewer = wideStatics.empty() && looseBoxes.empty();
     // In bucket order (then the wide ones): neighbours in turn read neighbouring cells' entries.
     auto searchStatics = [&](const MovingBox& m) __attribute__((always_inline)) {
         const int ms = m.slot;
@@ -270,7 +343,25 @@ void PhysicsWorld::Impl::FindContacts() {
                 // The moving side's part of the tests, read once.
                 const bool trigger = m.trigger;
                 const int body = m.body, group = m.group;
-                auto scan = [&](auto overlaps) __attribute__((always_inline)) {
+                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
+                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
+                const Vector2 c = m.shape.center;
+                const float r = m.shape.radius, rr = r * r;
+                const bool noRadius = r <= 0;
+                // The usual moving side, a trigger circle of some radius, has its own loop without those tests.
+                auto scan = [&](auto usual) __attribute__((always_inline)) {
+                    auto overlaps = [&](const StaticItem& it) __attribute__((always_inline)) {
+                        const Shape2D& o = it.shape;
+                        if (!usual && !circle) return m.shape.Overlaps(o);
+                        if (o.kind == Shape2D::Kind::Circle) {
+                            const float sum = r + o.radius;
+                            return (o.center - c).sqrMagnitude() < sum * sum;
+                        }
+                        if (it.flat || (!usual && noRadius)) return false;
+                        const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
+                                        std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
+                        return (c - q).sqrMagnitude() < rr;
+                    };
                     for (int y = y0; y <= y1; ++y)
                         for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
                             if (Apart(entryBoxes[k], box)) continue;
@@ -279,7 +370,7 @@ void PhysicsWorld::Impl::FindContacts() {
                             if (!(it.firstX || it.cellX == x0) || !(it.firstY || y == y0)) continue;
                             if (!it.live) continue;
                             ++candidates;
-                            if (!trigger && !it.trigger) continue;
+                            if (!usual && !trigger && !it.trigger) continue;
                             if (body >= 0 && body == it.body) continue;
                             if (group != 0 && group == it.group) continue;
                             if (!overlaps(it)) continue;
@@ -293,25 +384,13 @@ void PhysicsWorld::Impl::FindContacts() {
                                       proxies[std::size_t(it.slot)].col);
                         }
                 };
-                // Shape2D::Overlaps; for a moving circle, CircleOverlaps with the circle's part read once.
-                const bool circle = m.shape.kind == Shape2D::Kind::Circle;
-                const Vector2 c = m.shape.center;
-                const float r = m.shape.radius, rr = r * r;
-                const bool noRadius = r <= 0;
-                scan([&](const StaticItem& it) __attribute__((always_inline)) {
-                    const Shape2D& o = it.shape;
-                    if (!circle) return m.shape.Overlaps(o);
-                    if (o.kind == Shape2D::Kind::Circle) {
-                        const float sum = r + o.radius;
-                        return (o.center - c).sqrMagnitude() < sum * sum;
-                    }
-                    if (it.flat || noRadius) return false;
-                    const Vector2 q{std::clamp(c.x, o.center.x - o.halfExtents.x, o.center.x + o.halfExtents.x),
-                                    std::clamp(c.y, o.center.y - o.halfExtents.y, o.center.y + o.halfExtents.y)};
-                    return (c - q).sqrMagnitude() < rr;
-                });
+                if (trigger && circle && !noRadius)
+                    scan(std::true_type{});
+                else
+                    scan(std::false_type{});
             }
         }
+        if (fewer) return;
         for (int s : wideStatics)
             if (InGrid(s)) candidate(s, proxies[std::size_t(s)]);
         for (const LooseBox& l : looseBoxes)
@@ -323,7 +402,7 @@ void PhysicsWorld::Impl::FindContacts() {
         stats.candidatePairs += candidates;
         return;
     }
-    for (const int i : bucketItems) searchStatics(movingBoxes[std::size_t(i)]);
+    for (const Binned& b : binned) searchStatics(movingBoxes[std::size_t(b.index)]);
     for (const int i : oversize) searchStatics(movingBoxes[std::size_t(i)]);
     stats.candidatePairs += candidates;
     PairMovings(addMoving);

@@ -48,8 +48,12 @@ void PhysicsWorld::Impl::MarkSubtreeDirty(const Transform& root) {
     while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
-        for (const auto& c : t->gameObject().components())
-            if (auto* col = FastCast<Collider2D>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
+        // (An object with one collider needs no look at its components; one with more, in their order.)
+        if (const int only = objectSlots.Find(&t->gameObject()); only >= 0)
+            MarkDirty(only);
+        else if (only == -1)
+            for (const auto& c : t->gameObject().components())
+                if (auto* col = FastCast<Collider2D>(c.get()); col && IsCollider(*col)) MarkDirty(col->slot_);
         for (const Transform* child : t->children()) stack.push_back(child);
     }
 }
@@ -126,6 +130,8 @@ void PhysicsWorld::Impl::SyncStatics() {
             MakeLoose(slot);
         else if (p.item >= 0)
             UpdateItem(p);
+        else if (p.dropped >= 0 && p.fat.Encloses(p.box))
+            Readmit(slot);
     }
     dirtyStatics.clear();
     for (int slot : moved) Reclassify(slot);
@@ -208,6 +214,7 @@ void PhysicsWorld::Impl::BinStatics() {
     for (int slot : statics) {
         Proxy& p = proxies[slot];
         p.item = -1;
+        p.dropped = -1;
         if (p.gridGen == gridGen && Finite(p.box)) binned.push_back(slot);
     }
     if (binned.empty()) return;

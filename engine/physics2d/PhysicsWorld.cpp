@@ -14,6 +14,7 @@ void PhysicsWorld::Impl::Clear() {
     ++leaves;
     proxies.clear();
     freeProxies.clear();
+    objectSlots.Clear();
     statics.clear();
     dirtyStatics.clear();
     heads.clear();
@@ -66,6 +67,7 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
     p.listPos = -1;
     p.gridGen = 0;
     DropItem(p);
+    p.dropped = -1;
     if (p.loosePos >= 0) {
         const int lastLoose = loose.back();
         loose[p.loosePos] = lastLoose;
@@ -79,10 +81,27 @@ void PhysicsWorld::Impl::RemoveFromList(int slot) {
 void PhysicsWorld::Impl::MakeLoose(int slot) {
     Proxy& p = proxies[slot];
     p.gridGen = 0;
+    if (p.item >= 0) p.dropped = p.item;
     DropItem(p);
     if (p.loosePos >= 0) return;
     p.loosePos = int(loose.size());
     loose.push_back(slot);
+}
+
+void PhysicsWorld::Impl::Readmit(int slot) {
+    Proxy& p = proxies[slot];
+    p.gridGen = gridGen;
+    p.item = p.dropped;
+    p.dropped = -1;
+    for (int e = p.item; e >= 0; e = itemNext[std::size_t(e)]) items[std::size_t(e)].live = true;
+    UpdateItem(p);
+    if (p.loosePos >= 0) {
+        const int lastLoose = loose.back();
+        loose[std::size_t(p.loosePos)] = lastLoose;
+        proxies[std::size_t(lastLoose)].loosePos = p.loosePos;
+        loose.pop_back();
+        p.loosePos = -1;
+    }
 }
 
 int PhysicsWorld::Impl::FindBody(const Transform& t) const {
@@ -148,6 +167,7 @@ void PhysicsWorld::Register(Collider2D& c) {
     w.slotContacts[std::size_t(slot)] = 0;
     p.col = &c;
     p.go = &c.gameObject();
+    w.objectSlots.Add(p.go, slot);
     p.transform = &c.transform();
     p.kind = dynamic_cast<BoxCollider2D*>(&c)      ? Impl::Kind::Box
              : dynamic_cast<CircleCollider2D*>(&c) ? Impl::Kind::Circle
@@ -177,6 +197,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     ++w.leaves;
     w.RemoveFromList(slot);
     p.col = nullptr;
+    w.objectSlots.Remove(p.go);
     p.go = nullptr;
     w.sides[std::size_t(slot)].registered = false;
     w.slotContacts[std::size_t(slot)] = 0;

@@ -956,6 +956,182 @@ TEST(PhysicsContacts, TilesEdgeToEdgeFindWhatEveryPairTestFinds) {
     for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
 }
 
+// Cells that swell past their padded box and shrink back (a punch), move away and come back, or switch off while
+// swollen, a few at a time and at times so many that the grid is rebuilt: the contacts stay those every pair test
+// finds as they leave the grid and are taken back into it.
+TEST(PhysicsContacts, CellsThatSwellAndShrinkBackFindWhatEveryPairTestFinds) {
+    PhysicsFixture f;
+    Random::InitState(31);
+    std::vector<GameObject*> cells, troops;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) cells.push_back(&f.Box("c", {x * 1.f, y * 1.f}, {0.9f, 0.9f}));
+    for (int i = 0; i < 60; ++i)
+        troops.push_back(&f.Troop("t", {Random::Range(-0.5f, 9.5f), Random::Range(-0.5f, 9.5f)}, 0.15f));
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
+    std::vector<int> swollen(cells.size(), 0);  // steps left until a cell is back to its place and size
+    auto expected = [&] {
+        std::vector<GameObject*> on;
+        for (GameObject* c : cells)
+            if (c->GetComponent<Collider2D>()->enabled()) on.push_back(c);
+        return EveryPairContacts(troops, on);
+    };
+    for (int step = 0; step < 100; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.05f, 0.05f), Random::Range(-0.05f, 0.05f)));
+        const int changes = step % 25 == 24 ? 20 : 2;
+        for (int k = 0; k < changes; ++k) {
+            const std::size_t i = std::size_t(Random::Range(0, int(cells.size())));
+            if (swollen[i] > 0) continue;
+            GameObject& c = *cells[i];
+            swollen[i] = Random::Range(1, 4);
+            switch (Random::Range(0, 3)) {
+                case 0: c.transform().localScale = {1.6f, 1.6f, 1}; break;
+                case 1: c.transform().localPosition += Vector3(0.4f, -0.3f); break;
+                default:
+                    c.transform().localScale = {1.4f, 1.2f, 1};
+                    c.GetComponent<Collider2D>()->SetEnabled(false);
+                    break;
+            }
+        }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (swollen[i] > 0 && --swollen[i] == 0) {
+                GameObject& c = *cells[i];
+                c.transform().localScale = {1, 1, 1};
+                c.transform().localPosition = {float(i % 10), float(i / 10), 0};
+                c.GetComponent<Collider2D>()->SetEnabled(true);
+            }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step << " (back)";
+    }
+    EXPECT_GT(live.size(), 40u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
+// Moving colliders that pair with each other (their buckets and their order are kept from step to step) while
+// troops come, leave, switch off and on, grow past a bucket, teleport (far), change their body, follow a moving parent,
+// all grow at once, or many scatter at once: the contacts stay those every pair test finds.
+TEST(PhysicsContacts, MovingPairsFindWhatEveryPairTestFindsWhateverChanges) {
+    PhysicsFixture f;
+    Random::InitState(23);
+    std::vector<GameObject*> troops;
+    LiveContacts live;
+    GameObject& carrier = CreateGameObject("carrier");
+    auto add = [&] {
+        GameObject& t = f.Troop("t", {Random::Range(0.f, 8.f), Random::Range(0.f, 8.f)}, Random::Range(0.1f, 0.4f));
+        troops.push_back(&t);
+        TrackLiveContacts(troops, live, /*checkStays=*/true);
+    };
+    for (int i = 0; i < 60; ++i) add();
+    // A collider that left hears no exit where its object went inactive: its side of the contacts goes with it.
+    auto forget = [&](const GameObject& t) {
+        const Collider2D* self = t.GetComponent<Collider2D>().Get();
+        std::erase_if(live, [&](const auto& p) { return p.first == self; });
+    };
+    auto circle = [](GameObject& t) -> CircleCollider2D& { return t.GetComponent<CircleCollider2D>().Checked(); };
+    GameObject* stilled = nullptr;  // one at a time, so that two static ones never need to touch
+    for (int step = 0; step < 120; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.05f, 0.05f), Random::Range(-0.05f, 0.05f)));
+        carrier.transform().localPosition += Vector3(0.03f, -0.02f);
+        GameObject& t = *troops[std::size_t(Random::Range(0, int(troops.size())))];
+        switch (Random::Range(0, 10)) {
+            case 0: add(); break;
+            case 1:
+                if (&t == stilled || troops.size() < 30) break;
+                forget(t);
+                std::erase(troops, &t);
+                DestroyImmediate(t);
+                break;
+            case 2:
+                t.SetActive(!t.activeSelf());
+                if (!t.activeSelf()) forget(t);
+                break;
+            case 3: circle(t).SetEnabled(!circle(t).enabled()); break;
+            case 4: circle(t).radius = circle(t).radius > 1 ? Random::Range(0.1f, 0.4f) : 2.5f; break;
+            case 5: {
+                const float far = step % 3 == 0 ? 3e37f : 40.f;  // now and then as far as a float goes
+                BodyOf(t).MovePosition(Vector3(Random::Range(-far, far), Random::Range(-40.f, 40.f)));
+                break;
+            }
+            case 6:
+                if (stilled && stilled != &t) break;
+                BodyOf(t).bodyType = stilled ? RigidbodyType2D::Kinematic : RigidbodyType2D::Static;
+                stilled = stilled ? nullptr : &t;
+                break;
+            case 7: t.transform().SetParent(t.transform().parent() ? nullptr : &carrier.transform(), true); break;
+            case 8:
+                for (GameObject* o : troops) circle(*o).radius *= step % 2 ? 0.5f : 2.f;
+                break;
+            default:
+                for (std::size_t k = 0; k < troops.size(); k += 3)
+                    BodyOf(*troops[k]).MovePosition(Vector3(Random::Range(0.f, 8.f), Random::Range(0.f, 8.f)));
+                break;
+        }
+        f.Step();
+        std::vector<GameObject*> present;
+        for (GameObject* o : troops)
+            if (o->activeInHierarchy() && circle(*o).enabled()) present.push_back(o);
+        ASSERT_EQ(live, EveryPairContacts(present, {})) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 20u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
+// Static colliders under a parent that moves every step follow it while their objects gain a second collider,
+// lose one of two, switch one off and on, swap theirs for a new one, or go inactive and back: the contacts stay
+// those every pair test finds, collider by collider.
+TEST(PhysicsContacts, StaticCollidersFollowAMovingParentWhileTheirObjectsGainAndLoseColliders) {
+    PhysicsFixture f;
+    GameObject& board = CreateGameObject("board");
+    std::vector<GameObject*> cells, troops;
+    for (int i = 0; i < 4; ++i) cells.push_back(&f.Box("c", {i * 2.f, 0}, {1, 1}, true, &board.transform()));
+    for (int i = 0; i < 40; ++i) troops.push_back(&f.Troop("t", {i * 0.4f - 4.f, 0.3f}, 0.1f));
+    LiveContacts live;
+    TrackLiveContacts(troops, live, /*checkStays=*/true);
+    auto expected = [&] {
+        LiveContacts out;
+        for (GameObject* t : troops) {
+            const Collider2D& a = t->GetComponent<Collider2D>().Checked();
+            for (GameObject* c : cells)
+                if (c->activeInHierarchy())
+                    for (auto& b : c->GetComponents<Collider2D>())
+                        if (b->enabled() && a.worldShape().Overlaps(b->worldShape())) out.insert({&a, b.Get()});
+        }
+        return out;
+    };
+    auto addBox = [](GameObject& go, Vector2 size) {
+        auto& box = go.AddComponent<BoxCollider2D>();
+        box.size = size;
+        box.isTrigger = true;
+    };
+    for (int step = 0; step < 40; ++step) {
+        board.transform().localPosition += Vector3(step % 10 == 9 ? -2.7f : 0.3f, 0);
+        switch (step) {
+            case 2: addBox(*cells[1], {2.5f, 0.5f}); break;
+            case 5: DestroyImmediate(*cells[1]->GetComponents<Collider2D>()[0]); break;
+            case 8: cells[2]->GetComponent<Collider2D>()->SetEnabled(false); break;
+            case 11: cells[2]->GetComponent<Collider2D>()->SetEnabled(true); break;
+            case 14:
+                DestroyImmediate(*cells[3]->GetComponent<Collider2D>());
+                addBox(*cells[3], {1.5f, 1.5f});
+                break;
+            case 17: cells[0]->SetActive(false); break;
+            case 20: cells[0]->SetActive(true); break;
+            case 23: addBox(*cells[0], {0.3f, 2.f}); break;
+            default: break;
+        }
+        f.Step();
+        ASSERT_EQ(live, expected()) << "step " << step;
+    }
+    EXPECT_GT(live.size(), 4u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 // Shapes a hair apart from touching, whose rounded boxes meet edge to edge while the exact shape test finds a
 // sliver of shared area: the step must go by the shape test. (Found by a search near touching; the values are
 // exact, every pose here being a plain position.)

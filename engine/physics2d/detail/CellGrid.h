@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/physics2d/Bounds2D.h"
@@ -103,6 +104,81 @@ private:
     std::vector<int> start_;
     std::vector<Item> items_;
     std::vector<int> fill_;
+};
+
+// The registered colliders by the object they are on: for an object with one, its slot; for one that had more,
+// their count alone (its list then tells them in order). Open addressing on the object's address, with the
+// entries after a removed one moved back into its place.
+class ObjectSlots {
+public:
+    // The slot of the object's only collider, -1 when it has (or had since it had one) more, -2 when it has none.
+    int Find(const void* object) const {
+        if (slots_.empty()) return -2;
+        for (std::size_t i = Index(object);; i = (i + 1) & mask_) {
+            const Entry& e = slots_[i];
+            if (e.object == object) return e.slot;
+            if (!e.object) return -2;
+        }
+    }
+    void Add(const void* object, int slot) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        std::size_t i = Index(object);
+        for (; slots_[i].object; i = (i + 1) & mask_)
+            if (slots_[i].object == object) {
+                ++slots_[i].count;
+                slots_[i].slot = -1;  // (and still when it is down to one again: which one is not kept)
+                return;
+            }
+        slots_[i] = {object, slot, 1};
+        ++used_;
+    }
+    void Remove(const void* object) {
+        if (slots_.empty()) return;
+        std::size_t i = Index(object);
+        for (; slots_[i].object != object; i = (i + 1) & mask_)
+            if (!slots_[i].object) return;
+        if (--slots_[i].count > 0) return;
+        // Moves back each entry of the run after it that may stand there (its home at or before the hole).
+        for (std::size_t j = (i + 1) & mask_; slots_[j].object; j = (j + 1) & mask_) {
+            const std::size_t home = Index(slots_[j].object);
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Entry{};
+        --used_;
+    }
+    void Clear() {
+        slots_.clear();
+        mask_ = 0;
+        used_ = 0;
+    }
+
+private:
+    struct Entry {
+        const void* object = nullptr;
+        int slot = -1;
+        int count = 0;
+    };
+    std::size_t Index(const void* object) const {
+        return std::size_t((reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void Grow() {
+        std::vector<Entry> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Entry{});
+        mask_ = slots_.size() - 1;
+        used_ = 0;
+        for (const Entry& e : old)
+            if (e.object) {
+                std::size_t i = Index(e.object);
+                while (slots_[i].object) i = (i + 1) & mask_;
+                slots_[i] = e;
+                ++used_;
+            }
+    }
+    std::vector<Entry> slots_;
+    std::size_t mask_ = 0, used_ = 0;
 };
 
 }  // namespace engine::physics_detail

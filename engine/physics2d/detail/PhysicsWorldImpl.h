@@ -115,6 +115,7 @@ struct PhysicsWorld::Impl {
         bool shallow = false;  // that chain was of one or two (the parent, if any, at the root)
         bool dirty = false;    // in `dirtyStatics`
         int item = -1;         // its first entry in `items` while binned there
+        int dropped = -1;      // its first entry there while loose after it left its padded box (see Readmit)
         Bounds2D binnedBox{};  // its box when binned there
     };
     static_assert(offsetof(Proxy, serial) + sizeof(std::uint32_t) <= 64, "what the search reads fits one cache line");
@@ -207,8 +208,10 @@ struct PhysicsWorld::Impl {
     std::vector<int>& ListOf(const Proxy& p) { return p.moving ? movings : statics; }
     void AddToList(int slot);
     void RemoveFromList(int slot);
-    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild.
+    // A static collider that left its padded box (or is new) is tested one by one until the next rebuild, or
+    // until it is back inside its padded box (Readmit: its entries in the grid are taken up again).
     void MakeLoose(int slot);
+    void Readmit(int slot);
     bool InGrid(int slot) const {
         const Proxy& p = proxies[slot];
         return p.col && !p.moving && p.gridGen == gridGen;
@@ -238,6 +241,7 @@ struct PhysicsWorld::Impl {
     // The static colliders on the object of `t` and below it.
     void MarkSubtreeDirty(const Transform& root);
     std::vector<const Transform*> walkStack;
+    physics_detail::ObjectSlots objectSlots;  // the registered colliders by their object
     std::vector<int> walkSlots, walkFill;
     void TakeJournal();
 
@@ -344,7 +348,8 @@ struct PhysicsWorld::Impl {
 
     // The moving colliders' boxes binned by their centres in a grid of buckets at least as wide as every box in
     // it, so that two boxes that touch sit in the same or in neighbouring buckets; a box wider than that (rare)
-    // is tested against all. Remade at every step, counting-sorted into flat arrays.
+    // is tested against all. The binned ones are sorted by bucket, row by row, at every step, starting from the
+    // last step's order (most stay in their bucket from one step to the next).
     struct MovingBox {  // with what MayTouch reads, so that only a contact that begins reads the proxies
         Bounds2D box;
         Shape2D shape;
@@ -357,8 +362,22 @@ struct PhysicsWorld::Impl {
     std::vector<MovingBox> movingBoxes;  // those of finite extent (a box that is not finite touches nothing)
     double movingExtentSum = 0;          // of their boxes' larger sides
     Vector2 movingLo{}, movingHi{};      // the corners of their centres' bounds
-    std::vector<int> bucketStart, bucketItems, bucketOf, fillBuckets, bucketCounts, oversize;
-    std::vector<physics_detail::BoxKey> sortedBoxes;  // the binned ones' boxes in bucket order, for the first test
+    // A binned copy: its bucket as (row << 32) | column, and its index in `movingBoxes`.
+    struct Binned {
+        std::uint64_t bucket;
+        int index;
+    };
+    // In bucket order, and the same order of their boxes for the first test. Kept to the next step, whose sort
+    // starts from it while the copies are of the same slots (any order sorts right; the closer, the fewer moves).
+    std::vector<Binned> binned;
+    std::vector<physics_detail::BoxKey> sortedBoxes;
+    std::vector<int> bucketOf, oversize;  // by copy: -1 for the wide ones; the wide ones
+    std::vector<int> binnedSlots;         // the slot of each copy, as of that order
+    // The buckets' side and the point their rows and columns count from, kept while they serve.
+    double bucketCell = 0;
+    float bucketOriginX = 0, bucketOriginY = 0;
+    // The pairs of binned entries whose boxes are not apart, gathered before they are tested further.
+    std::vector<std::array<std::uint32_t, 2>> nearPairs;
     // Copies the moving colliders as they stand after the sync, for both searches: made as SyncMovings re-reads
     // them, and again by the search unless that still holds (`movingsGathered`: no moving one came, went or
     // changed its body since).
@@ -438,7 +457,6 @@ struct PhysicsWorld::Impl {
         movingsOneGroup = oneGroup;
     }
     void BinMovings();
-    int bucketNx = 0, bucketNy = 0;
     // Every copy is of one contact group other than 0: no two of them touch (a board of troops).
     bool movingsOneGroup = true;
 
