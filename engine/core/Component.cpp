@@ -1,5 +1,7 @@
 #include "engine/core/Component.h"
 
+#include <cstddef>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/detail/Bookkeeping.h"
@@ -9,6 +11,13 @@
 namespace engine {
 
 Component::~Component() {
+    // The layout the per-frame passes rely on (see the members): the flags, the owner pointers and the vtable
+    // pointer in the first cache line, the stamp opening the second.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(alignof(Component) == 64 && offsetof(Component, callable_) < 64 &&
+                  offsetof(Component, transform_) + sizeof(transform_) <= 64 && offsetof(Component, stamp_) == 64);
+#pragma GCC diagnostic pop
     if (journalAt_ != kNoSlot) ChangeStamps::Forget(*this);
 }
 

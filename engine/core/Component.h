@@ -25,7 +25,9 @@ class RoutineHandle;
 
 // Base of every behaviour. The engine calls the entry points below through its fault guard; a throw from one
 // is logged with the object and component named, and the frame goes on.
-class Component : public Object {
+//
+// Every component starts on a cache line: what the passes read of it lies in the fewest lines (see the members).
+class alignas(64) Component : public Object {
 public:
     ~Component() override;
 
@@ -90,14 +92,15 @@ public:
 
     // Its change stamp (see ChangeStamps in Stamp.h): a new, larger number after every write of its stamped
     // state. Components whose state is not stamped keep the one they were made with.
-    std::uint64_t changeStamp() const { return stamp_; }
+    std::uint64_t changeStamp() const { return stamp_ & ~kHeard; }
     // Gives it a new stamp (and lists it in the change journal if it is watched). The stamped fields call it;
     // setters of other state that readers may rely on call it too.
     void MarkChanged() {
-        stamp_ = ChangeStamps::Next();
-        if (!heard_) return;
+        const std::uint64_t heard = stamp_ & kHeard;
+        stamp_ = ChangeStamps::Next() | heard;
+        if (!heard) return;
         if (watched_ && journalAt_ == kNoSlot) ChangeStamps::Journal(*this);
-        if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = stamp_;
+        if (groupAt_ != kNoSlot) ChangeStamps::groups_[groupAt_] = stamp_ & ~kHeard;
     }
 
 private:
@@ -107,8 +110,10 @@ private:
     friend class World;
     friend class Bookkeeping;
     friend struct ComponentAccess;
-    GameObject* gameObject_ = nullptr;
-    Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject
+    // Laid out for the per-frame passes (a component starts on a cache line): the flags they test (in the base's
+    // tail padding) and the owner pointers share the first line with the vtable pointer and the liveness flag;
+    // the change stamp opens the second, where a transform's pose and parent follow (Transform.h) and other
+    // components' first fields.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -119,13 +124,17 @@ private:
     bool callable_ = false;
     // The entry points its type overrides (World::Callback bits), fixed when it awakes; all until then.
     unsigned char callbacks_ = 0xFF;
+    GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // its object's, kept here so that transform() needs no GameObject
+    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
     // Its place in the world's list of awoken components (kept so a death clears it without a search).
     std::uint32_t liveSlot_ = kNoSlot;
-    static constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
-    bool watched_ = false;               // listed in the change journal at its first write since the last look
-    bool heard_ = false;                 // watched or in a stamp group
     std::uint32_t journalAt_ = kNoSlot;  // its place in the journal while listed
     std::uint32_t groupAt_ = kNoSlot;    // its stamp group's slot (see StampGroup)
+    bool watched_ = false;               // listed in the change journal at its first write since the last look
+    // The stamp, and in its top bit (kHeard) whether the component is watched or in a stamp group: one load
+    // for a write's stamp and its test (the clock never comes near that bit).
+    static constexpr std::uint64_t kHeard = std::uint64_t{1} << 63;
     std::uint64_t stamp_ = ChangeStamps::Next();
 };
 

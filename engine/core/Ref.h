@@ -24,9 +24,9 @@ public:
     Ref(T& p) { Reset(&p); }  // NOLINT
     // A handle to `p`, which is (an interface of) the engine object whose liveness flag `life` is: for the object
     // model, which holds the object already.
-    Ref(T* p, LifeToken life) : life_(p ? std::move(life) : nullptr), ptr_(p) {}
+    Ref(T* p, LifeToken life) : ptr_(p), life_(p ? std::move(life) : nullptr) {}
     template <class U>
-    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : life_(o.token()), ptr_(o.Raw()) {}  // NOLINT
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : ptr_(o.Raw()), life_(o.token()) {}  // NOLINT
 
     explicit operator bool() const { return ptr_ && life_ && life_->alive; }
     T* Get() const { return *this ? ptr_ : nullptr; }
@@ -68,8 +68,9 @@ public:
     bool operator==(std::nullptr_t) const { return !*this; }
 
 private:
-    LifeToken life_;
+    // The pointer first: a holder's hot fields that end in a handle reach its pointer a line sooner.
     T* ptr_ = nullptr;
+    LifeToken life_;
 };
 
 }  // namespace engine

@@ -10,7 +10,7 @@ std::vector<Component*> journal;
 
 void ChangeStamps::Watch(Component& c) {
     c.watched_ = true;
-    c.heard_ = true;
+    c.stamp_ |= Component::kHeard;
 }
 
 void ChangeStamps::Journal(Component& c) {
@@ -58,7 +58,7 @@ StampGroup::~StampGroup() { freeGroupSlots.push_back(slot_); }
 
 void StampGroup::Join(Component& c) {
     c.groupAt_ = slot_;
-    c.heard_ = true;
+    c.stamp_ |= Component::kHeard;
 }
 
 }  // namespace engine

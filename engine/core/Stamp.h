@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -74,18 +75,36 @@ namespace detail {
 // Gives the component a new stamp (none for a null one); defined in Component.h, which every user of the stamped
 // types, being a component's member, includes.
 inline void Stamp(Component* owner);
+
+// Where a stamped field's owner lies: the field's distance from the start of its component, in bytes, kept in four
+// bytes where a pointer would take eight (none for a copy, which is a plain value of no component).
+class OwnerPlace {
+public:
+    OwnerPlace() = default;
+    OwnerPlace(const void* field, Component* owner)
+        : back_(owner
+                    ? static_cast<std::uint32_t>(static_cast<const char*>(field) - reinterpret_cast<const char*>(owner))
+                    : 0) {}
+    // Stamps the owner of the field at `field` (nothing for a copy).
+    void Stamp(void* field) const {
+        if (back_ != 0) detail::Stamp(reinterpret_cast<Component*>(static_cast<char*>(field) - back_));
+    }
+
+private:
+    std::uint32_t back_ = 0;
+};
 }  // namespace detail
 
 // A float of a component's stamped state: reads as a float, and every write stamps the owner.
 class StampedFloat {
 public:
-    explicit StampedFloat(Component* owner, float v = 0) : v_(v), owner_(owner) {}
+    explicit StampedFloat(Component* owner, float v = 0) : v_(v), owner_(this, owner) {}
     // A copy is a plain value: it belongs to no component.
-    StampedFloat(const StampedFloat& o) : v_(o.v_), owner_(nullptr) {}
+    StampedFloat(const StampedFloat& o) : v_(o.v_) {}
     StampedFloat& operator=(const StampedFloat& o) { return *this = o.v_; }
     StampedFloat& operator=(float v) {
         v_ = v;
-        detail::Stamp(owner_);
+        owner_.Stamp(this);
         return *this;
     }
     StampedFloat& operator+=(float v) { return *this = v_ + v; }
@@ -97,18 +116,18 @@ public:
 
 private:
     float v_;
-    Component* owner_;
+    detail::OwnerPlace owner_;
 };
 
 // A bool of a component's stamped state.
 class StampedBool {
 public:
-    explicit StampedBool(Component* owner, bool v = false) : v_(v), owner_(owner) {}
-    StampedBool(const StampedBool& o) : v_(o.v_), owner_(nullptr) {}
+    explicit StampedBool(Component* owner, bool v = false) : v_(v), owner_(this, owner) {}
+    StampedBool(const StampedBool& o) : v_(o.v_) {}
     StampedBool& operator=(const StampedBool& o) { return *this = o.v_; }
     StampedBool& operator=(bool v) {
         v_ = v;
-        detail::Stamp(owner_);
+        owner_.Stamp(this);
         return *this;
     }
     operator bool() const { return v_; }  // NOLINT: reads as the value
@@ -116,7 +135,7 @@ public:
 
 private:
     bool v_;
-    Component* owner_;
+    detail::OwnerPlace owner_;
 };
 
 // A setting of a component's stamped state, of any type (a number, an enum, a struct, a Ref): reads as a T and
@@ -126,13 +145,13 @@ private:
 template <class T>
 class Stamped {
 public:
-    explicit Stamped(Component* owner, T v = T{}) : v_(std::move(v)), owner_(owner) {}
-    Stamped(const Stamped& o) : v_(o.v_), owner_(nullptr) {}
+    explicit Stamped(Component* owner, T v = T{}) : v_(std::move(v)), owner_(this, owner) {}
+    Stamped(const Stamped& o) : v_(o.v_) {}
     Stamped& operator=(const Stamped& o) { return *this = o.v_; }
     Stamped& operator=(const T& v) {
         if (Same(v)) return *this;
         v_ = v;
-        detail::Stamp(owner_);
+        owner_.Stamp(this);
         return *this;
     }
     operator const T&() const { return v_; }  // NOLINT: reads as the value
@@ -159,7 +178,7 @@ private:
             return v == v_;
     }
     T v_;
-    Component* owner_;
+    detail::OwnerPlace owner_;
 };
 
 // A Vector2 of a component's stamped state that stays plain data of a Vector2's size (read bit for bit, copied as
@@ -211,16 +230,16 @@ private:
     }
 };
 
-// One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write. It finds its
-// vector by its place in it (the coordinates come first, in order). A copy (`auto y = p.y`) is a plain value.
+// One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write (it keeps the
+// owner's place itself). A copy (`auto y = p.y`) is a plain value.
 template <class Vec>
 class StampedCoord {
 public:
-    StampedCoord(const StampedCoord& o) : v_(o.v_), index_(0), free_(true) {}
+    StampedCoord(const StampedCoord& o) : v_(o.v_) {}
     StampedCoord& operator=(const StampedCoord& o) { return *this = o.v_; }
     StampedCoord& operator=(float v) {
         v_ = v;
-        if (!free_) detail::Stamp(vector().owner_);
+        owner_.Stamp(this);
         return *this;
     }
     StampedCoord& operator+=(float v) { return *this = v_ + v; }
@@ -231,71 +250,110 @@ public:
 
 private:
     friend Vec;
-    explicit StampedCoord(std::uint8_t index) : index_(index) {}
-    Vec& vector() { return *reinterpret_cast<Vec*>(reinterpret_cast<char*>(this) - index_ * sizeof(StampedCoord)); }
-    float v_ = 0;
-    std::uint8_t index_;  // its place in the vector
-    bool free_ = false;   // a copy, in no vector
+    StampedCoord(float v, Component* owner) : v_(v), owner_(this, owner) {}
+    float v_;
+    detail::OwnerPlace owner_;
 };
 
-// A vector of a component's stamped state. It reads as a Vector2 / Vector3; it and its coordinates (`p.x = 1`,
-// `p.y += 2`) stamp the owner at every write. A copy is a plain value that belongs to no component.
-#define ENGINE_STAMPED_VECTOR_COMMON(Self, V)                                    \
-    explicit Self(Component* owner, const V& v = {}) : owner_(owner) { Set(v); } \
-    Self(const Self& o) : owner_(nullptr) { Set(o.value()); }                    \
-    Self& operator=(const Self& o) { return *this = o.value(); }                 \
-    Self& operator=(const V& v) {                                                \
-        Set(v);                                                                  \
-        detail::Stamp(owner_);                                                   \
-        return *this;                                                            \
-    }                                                                            \
-    Self& operator+=(const V& v) { return *this = value() + v; }                 \
-    Self& operator-=(const V& v) { return *this = value() - v; }                 \
-    operator V() const { return value(); } /* NOLINT: reads as the value */      \
-    V operator+(const V& o) const { return value() + o; }                        \
-    V operator-(const V& o) const { return value() - o; }                        \
-    V operator-() const { return -value(); }                                     \
-    V operator*(float s) const { return value() * s; }                           \
-    V operator/(float s) const { return value() / s; }                           \
-    friend bool operator==(const Self& a, const V& b) { return a.value() == b; } \
-    friend bool operator==(const Self& a, const Self& b) { return a.value() == b.value(); }
-
+// A Vector2 of a component's stamped state. It reads as a Vector2; it and its coordinates (`p.x = 1`, `p.y += 2`)
+// stamp the owner at every write. A copy is a plain value that belongs to no component.
 class StampedVector2 {
 public:
-    ENGINE_STAMPED_VECTOR_COMMON(StampedVector2, Vector2)
-    Vector2 value() const { return {x, y}; }
-
-    StampedCoord<StampedVector2> x{0};
-    StampedCoord<StampedVector2> y{1};
-
-private:
-    friend class StampedCoord<StampedVector2>;
-    void Set(const Vector2& v) {
+    explicit StampedVector2(Component* owner, const Vector2& v = {}) : x(v.x, owner), y(v.y, owner) {}
+    StampedVector2(const StampedVector2& o) = default;  // (each coordinate's copy is a plain value)
+    StampedVector2& operator=(const StampedVector2& o) { return *this = o.value(); }
+    StampedVector2& operator=(const Vector2& v) {
         x.v_ = v.x;
         y.v_ = v.y;
+        x.owner_.Stamp(&x);
+        return *this;
     }
-    Component* owner_;
+    StampedVector2& operator+=(const Vector2& v) { return *this = value() + v; }
+    StampedVector2& operator-=(const Vector2& v) { return *this = value() - v; }
+    Vector2 value() const { return {x.v_, y.v_}; }
+    operator Vector2() const { return value(); }  // NOLINT: reads as the value
+    Vector2 operator+(const Vector2& o) const { return value() + o; }
+    Vector2 operator-(const Vector2& o) const { return value() - o; }
+    Vector2 operator-() const { return -value(); }
+    Vector2 operator*(float s) const { return value() * s; }
+    Vector2 operator/(float s) const { return value() / s; }
+    friend bool operator==(const StampedVector2& a, const Vector2& b) { return a.value() == b; }
+    friend bool operator==(const StampedVector2& a, const StampedVector2& b) { return a.value() == b.value(); }
+
+    StampedCoord<StampedVector2> x, y;
 };
 
-class StampedVector3 {
+// A float of a component's stamped state that carries no owner pointer: the owner is found from the field's place
+// in a struct `Fields`, whose component `StampedOwnerOf(Fields*)` (found by argument-dependent look-up) gives. It
+// reads as a float, and every write stamps the owner. One byte beside the value keeps that place (its offset in
+// `Fields`, plus one); a copy (`auto r = t.localRotationZ`) keeps none, a plain value of no component. Packed, so
+// that such fields lie byte to byte (a pose of seven takes 35 bytes).
+template <class Fields>
+class [[gnu::packed]] StampedFloatField {
 public:
-    ENGINE_STAMPED_VECTOR_COMMON(StampedVector3, Vector3)
-    Vector3 value() const { return {x, y, z}; }
-    operator Vector2() const { return {x, y}; }  // NOLINT: as a Vector3 does
-
-    StampedCoord<StampedVector3> x{0};
-    StampedCoord<StampedVector3> y{1};
-    StampedCoord<StampedVector3> z{2};
+    StampedFloatField(float v, std::size_t offsetInFields)
+        : v_(v), place_(static_cast<std::uint8_t>(offsetInFields + 1)) {}
+    StampedFloatField(const StampedFloatField& o) : v_(o.v_), place_(0) {}
+    StampedFloatField& operator=(const StampedFloatField& o) { return *this = o.value(); }
+    StampedFloatField& operator=(float v) {
+        v_ = v;
+        StampOwner();
+        return *this;
+    }
+    StampedFloatField& operator+=(float v) { return *this = v_ + v; }
+    StampedFloatField& operator-=(float v) { return *this = v_ - v; }
+    StampedFloatField& operator*=(float v) { return *this = v_ * v; }
+    StampedFloatField& operator/=(float v) { return *this = v_ / v; }
+    operator float() const { return v_; }  // NOLINT: reads as the value
+    float value() const { return v_; }
 
 private:
-    friend class StampedCoord<StampedVector3>;
-    void Set(const Vector3& v) {
+    template <class>
+    friend class StampedVector3Field;
+    void StampOwner() {
+        if (place_ != 0)
+            detail::Stamp(StampedOwnerOf(reinterpret_cast<Fields*>(reinterpret_cast<char*>(this) - (place_ - 1))));
+    }
+    float v_;
+    std::uint8_t place_;
+};
+
+// A Vector3 of a component's stamped state made of three such floats (15 bytes, no owner pointer: see
+// StampedFloatField). It reads as a Vector3; it and its coordinates (`p.x = 1`, `p.y += 2`) stamp the owner at
+// every write. A copy (`auto p = t.localPosition`) is a plain value that belongs to no component.
+template <class Fields>
+class StampedVector3Field {
+public:
+    StampedVector3Field(const Vector3& v, std::size_t offsetInFields)
+        : x(v.x, offsetInFields), y(v.y, offsetInFields + kCoord), z(v.z, offsetInFields + 2 * kCoord) {}
+    StampedVector3Field(const StampedVector3Field& o) = default;  // (each coordinate's copy is a plain value)
+    StampedVector3Field& operator=(const StampedVector3Field& o) { return *this = o.value(); }
+    StampedVector3Field& operator=(const Vector3& v) {
         x.v_ = v.x;
         y.v_ = v.y;
         z.v_ = v.z;
+        x.StampOwner();
+        return *this;
     }
-    Component* owner_;
+    StampedVector3Field& operator+=(const Vector3& v) { return *this = value() + v; }
+    StampedVector3Field& operator-=(const Vector3& v) { return *this = value() - v; }
+    Vector3 value() const { return {x.v_, y.v_, z.v_}; }
+    operator Vector3() const { return value(); }       // NOLINT: reads as the value
+    operator Vector2() const { return {x.v_, y.v_}; }  // NOLINT: as a Vector3 does
+    Vector3 operator+(const Vector3& o) const { return value() + o; }
+    Vector3 operator-(const Vector3& o) const { return value() - o; }
+    Vector3 operator-() const { return -value(); }
+    Vector3 operator*(float s) const { return value() * s; }
+    Vector3 operator/(float s) const { return value() / s; }
+    friend bool operator==(const StampedVector3Field& a, const Vector3& b) { return a.value() == b; }
+    friend bool operator==(const StampedVector3Field& a, const StampedVector3Field& b) {
+        return a.value() == b.value();
+    }
+
+    StampedFloatField<Fields> x, y, z;
+
+private:
+    static constexpr std::size_t kCoord = sizeof(StampedFloatField<Fields>);
 };
-#undef ENGINE_STAMPED_VECTOR_COMMON
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -15,7 +16,14 @@ namespace {
 std::uint64_t lastTreeStamp = 0;
 }
 
-Transform::Transform() : treeStamp_(++lastTreeStamp) {}
+Transform::Transform() : treeStamp_(++lastTreeStamp) {
+    // What the per-frame passes read of a transform (its stamp, its local values, its parent) fills its second
+    // cache line alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Transform, localPosition) >= 64 && offsetof(Transform, parent_) + sizeof(parent_) <= 128);
+#pragma GCC diagnostic pop
+}
 
 void Transform::MarkTreeChanged() {
     Transform* t = this;

@@ -1,6 +1,8 @@
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -31,6 +33,17 @@ struct WorldPose {
     }
 };
 
+// A transform's local values, side by side in 35 bytes (see StampedFloatField): its hot state, with its parent and
+// change stamp, fills one cache line.
+struct TransformPose {
+    StampedVector3Field<TransformPose> localPosition{Vector3{}, 0};
+    StampedFloatField<TransformPose> localRotationZ{0, 15};  // degrees
+    StampedVector3Field<TransformPose> localScale{Vector3{1, 1, 1}, 20};
+};
+static_assert(std::is_standard_layout_v<TransformPose> && offsetof(TransformPose, localRotationZ) == 15 &&
+              offsetof(TransformPose, localScale) == 20 && sizeof(TransformPose) == 35 && alignof(TransformPose) == 1);
+Component* StampedOwnerOf(TransformPose* pose);
+
 // Position, z rotation (degrees) and scale, local to the parent. World values are derived on demand (nothing
 // is cached: game code and content write the local fields directly), in one walk up the parent chain.
 //
@@ -38,12 +51,13 @@ struct WorldPose {
 // every change of parent gives the transform a new changeStamp(); poseStamp() is the largest stamp of it and
 // its parents, so it changes whenever its world pose may have: a reader that keeps it knows in O(depth) loads,
 // and with no other reading, that nothing it depends on moved. See ChangeStamps (Stamp.h).
-class Transform : public Component {
+//
+// Layout: a transform starts on a cache line (as every component does), and what the per-frame passes read of it
+// (its change stamp, its local values and its parent pointer) lies in its second line alone.
+class Transform : public Component, public TransformPose {
 public:
     Transform();
-    StampedVector3 localPosition{this};
-    StampedFloat localRotationZ{this, 0};  // degrees
-    StampedVector3 localScale{this, {1, 1, 1}};
+    // localPosition, localRotationZ (degrees) and localScale: see TransformPose.
 
     // All three world values at once.
     WorldPose worldPose() const;
@@ -121,5 +135,7 @@ private:
     std::vector<Transform*> children_;
     std::uint64_t treeStamp_;
 };
+
+inline Component* StampedOwnerOf(TransformPose* pose) { return static_cast<Transform*>(pose); }
 
 }  // namespace engine

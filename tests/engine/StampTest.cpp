@@ -101,6 +101,54 @@ TEST(ChangeStamps, CopiesAreValuesOfNoComponent) {
     EXPECT_EQ(t.localPosition.value(), (Vector3{7, 2, 3}));
 }
 
+// The same for the stamped types that keep their owner's place beside the value (a collider's settings): copies
+// of the values and of one coordinate stamp nothing, and the originals keep stamping their own component.
+TEST(ChangeStamps, CopiesOfColliderSettingsAreValuesOfNoComponent) {
+    Rig r;
+    const std::uint64_t box = r.box.changeStamp(), circle = r.circle.changeStamp();
+    auto offset = r.box.offset;
+    offset.y = 4;
+    offset = Vector2{5, 6};
+    auto x = r.box.offset.x;
+    x = 7;
+    auto trigger = r.box.isTrigger;
+    trigger = true;
+    auto radius = r.circle.radius;
+    radius *= 3;
+    EXPECT_EQ(r.box.changeStamp(), box);
+    EXPECT_EQ(r.circle.changeStamp(), circle);
+    EXPECT_EQ(r.box.offset.value(), (Vector2{0, 0}));
+    EXPECT_FALSE(r.box.isTrigger);
+    EXPECT_FLOAT_EQ(r.circle.radius, 0.5f);
+    EXPECT_EQ(offset.value(), (Vector2{5, 6}));
+    EXPECT_EQ(float(x), 7.f);
+    EXPECT_FLOAT_EQ(radius, 1.5f);
+    r.circle.radius = radius;
+    r.box.offset.y = 1;
+    EXPECT_GT(r.circle.changeStamp(), circle);
+    EXPECT_GT(r.box.changeStamp(), box);
+}
+
+// A watched component's stamps compare with every other's: being watched (or joining a group) shows in none of them.
+TEST(ChangeStamps, WatchingLeavesTheStampsComparable) {
+    ChangeStamps::Reset();
+    Transform watched, plain;
+    ChangeStamps::Watch(watched);
+    StampGroup group;
+    Transform grouped;
+    group.Join(grouped);
+    watched.localPosition.x = 1;
+    plain.localPosition.x = 1;
+    grouped.localPosition.x = 1;
+    EXPECT_LT(watched.changeStamp(), plain.changeStamp());
+    EXPECT_LT(plain.changeStamp(), grouped.changeStamp());
+    EXPECT_EQ(group.stamp(), grouped.changeStamp());
+    EXPECT_EQ(ChangeStamps::Now(), grouped.changeStamp());
+    std::vector<Component*> changed;
+    ChangeStamps::TakeChanged(changed);
+    EXPECT_EQ(changed, (std::vector<Component*>{&watched}));
+}
+
 // The journal lists a watched component once at its first write since the last look, and forgets one that goes
 // away; unwatched ones never appear. (Transforms of no object here: the physics world, the journal's reader in a
 // running world, watches what its colliders stand on.)
