@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <new>
 
 #include "engine/base/Log.h"
 #include "engine/core/Random.h"
@@ -510,14 +512,31 @@ TEST(TroopCellUnderfoot, ACellAddedToAnObjectMetWithoutOneIsFound) {
     }
 }
 
+// A box collider made in one block of memory, given again to the next one made once the last is freed: what an
+// allocator may do at any time, here every time.
+struct ReusedBox : engine::BoxCollider2D {
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        if (taken || size > sizeof(block) || std::size_t(align) > kBlockAlign) throw std::bad_alloc();
+        taken = true;
+        return block;
+    }
+    static void operator delete(void*, std::align_val_t) noexcept { taken = false; }
+    static void* operator new(std::size_t size) { return operator new(size, std::align_val_t{alignof(Component)}); }
+    static void operator delete(void* p) noexcept { operator delete(p, std::align_val_t{alignof(Component)}); }
+    static constexpr std::size_t kBlockAlign = 64;
+    static inline bool taken = false;
+    alignas(kBlockAlign) static inline std::byte block[1024];
+};
+
 // A remembered collider or cell that is destroyed must not be taken for what comes in its place: a collider of
-// another cell that lands at the address where the remembered collider stood, a new cell component on the
-// remembered collider's object.
+// another cell made at the address where the remembered collider stood, a new cell component on the remembered
+// collider's object.
 TEST(TroopCellUnderfoot, WhatComesInThePlaceOfADestroyedRememberedColliderOrCellIsLookedUpAnew) {
-    for (const bool wholeObject : {false, true}) {  // (the first never skips)
+    for (const bool wholeObject : {false, true}) {
         SCOPED_TRACE(wholeObject ? "the cell's object destroyed" : "the cell component alone destroyed");
         TroopFixture f;
-        GridCellComponent& first = f.AddSolidCell({3, 3}, f.blue);
+        GridCellComponent& first = f.AddCell({3, 3}, f.blue);
+        first.gameObject().AddComponent<ReusedBox>().isTrigger = true;
         GridCellComponent& second = f.AddCell({2, 3}, f.blue);
         Troop& troop = f.AddTroop(*f.blue, {0.5f, 0.5f, 0});
         troop.speed = 0;
@@ -531,13 +550,10 @@ TEST(TroopCellUnderfoot, WhatComesInThePlaceOfADestroyedRememberedColliderOrCell
             const void* const old = collider;
             engine::Destroy(firstObject);
             f.driver.Step(2);  // (the memory is given back at a frame's end)
-            collider = nullptr;
-            for (int tries = 0; tries < 16 && !collider; ++tries) {  // (those that land elsewhere stay)
-                auto& made = second.gameObject().AddComponent<engine::BoxCollider2D>();
-                made.isTrigger = true;
-                if (&made == old) collider = &made;
-            }
-            if (!collider) GTEST_SKIP() << "the allocator gave the address to no new collider";
+            auto& made = second.gameObject().AddComponent<ReusedBox>();
+            made.isTrigger = true;
+            ASSERT_EQ(static_cast<const void*>(&made), old) << "made where the destroyed collider stood";
+            collider = &made;
             expected = second;
         } else {
             engine::Destroy(first);
