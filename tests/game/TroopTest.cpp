@@ -521,8 +521,8 @@ struct ReusedBox : engine::BoxCollider2D {
         return block;
     }
     static void operator delete(void*, std::align_val_t) noexcept { taken = false; }
-    static void* operator new(std::size_t size) { return operator new(size, std::align_val_t{alignof(Component)}); }
-    static void operator delete(void* p) noexcept { operator delete(p, std::align_val_t{alignof(Component)}); }
+    static void* operator new(std::size_t size) { return operator new (size, std::align_val_t{alignof(Component)}); }
+    static void operator delete(void* p) noexcept { operator delete (p, std::align_val_t{alignof(Component)}); }
     static constexpr std::size_t kBlockAlign = 64;
     static inline bool taken = false;
     alignas(kBlockAlign) static inline std::byte block[1024];
