@@ -217,8 +217,10 @@ template <class StillValid>
         DeliverTo(*self, other, call, stillValid, true, &selfProxy);
 }
 
-// Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
+// Calls for contacts[i] while it lasts; an enter marks the sides it reached. `standing`, when given, is the contact,
+// with no collider left since the search (so that it stands there).
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep,
+                                                                           Contact* standing) {
     // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
     // or makes a slot stop being current, and every contact was current when the step found it: while `leaves`
     // holds, the contact stands where it stood.
@@ -232,9 +234,9 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
         }
         return true;
     };
-    const std::uint64_t leavesBefore = leaves;
-    if (leavesBefore != leavesAtFind && !stands()) return;
-    Contact* c = &contacts[i];
+    const std::uint64_t leavesBefore = standing ? leavesAtFind : leaves;
+    if (!standing && leavesBefore != leavesAtFind && !stands()) return;
+    Contact* c = standing ? standing : &contacts[i];
     auto deliver = [&](auto sideConstant) __attribute__((always_inline)) {
         constexpr int side = decltype(sideConstant)::value;
         if (call == Call::Enter) c->entered |= std::uint8_t(1u << side);
@@ -291,14 +293,17 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (epoch != ep || i >= contacts.size()) break;
         DeliverPair(i, Call::Enter, ep);
     }
-    const Contact* list = contacts.data();  // (where it stays while no collider leaves)
+    Contact* list = contacts.data();  // (where it stays while no collider leaves)
     for (std::size_t i = 0; i < n; ++i) {
-        if (leaves != leavesAtFind) {
-            if (epoch != ep || i >= contacts.size()) break;
-            list = contacts.data();
+        if (leaves == leavesAtFind) {
+            Contact& c = list[i];
+            if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep, &c);
+            continue;
         }
-        const Contact& c = list[i];
-        if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep);
+        if (epoch != ep || i >= contacts.size()) break;
+        list = contacts.data();
+        const Contact& now = list[i];
+        if (!now.fresh && now.entered == 3) DeliverPair(i, Call::Stay, ep);
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;

@@ -603,7 +603,7 @@ struct PhysicsWorld::Impl {
     [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i, unsigned ep);
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
+    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep, Contact* standing = nullptr);
 
     void Step(float dt);
 
