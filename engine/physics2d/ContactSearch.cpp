@@ -73,7 +73,8 @@ void PhysicsWorld::Impl::BinMovings() {
     const __m128 laneWidest = _mm_set_ss(widest);
     const __m128 laneMaxSigns = _mm_setr_ps(0.f, 0.f, -0.f, -0.f);
 #endif
-    auto bin = [&](int i) __attribute__((always_inline)) {
+    // (`listed`: one the last order binned, already marked so.)
+    auto bin = [&](int i, auto listed) __attribute__((always_inline)) {
         const Bounds2D& b = copies[i].box;
 #if defined(__SSE2__)
         // The larger side against the widest, then the centre's row and column, both in lanes.
@@ -84,7 +85,7 @@ void PhysicsWorld::Impl::BinMovings() {
             of[i] = -1;
             return;
         }
-        of[i] = 0;
+        if (!listed) of[i] = 0;
         const __m128d centre = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(v), _mm_cvtps_pd(high)), laneHalf);
         const __m128d at =
             _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(centre, laneOrigin), laneInv), _mm_setzero_pd()), laneTop);
@@ -99,7 +100,7 @@ void PhysicsWorld::Impl::BinMovings() {
             of[i] = -1;
             return;
         }
-        of[i] = 0;
+        if (!listed) of[i] = 0;
         auto cell = [&](float a, float z, float origin) {
             const double t = ((double(a) + double(z)) * 0.5 - origin) * inv;
             return std::uint32_t(t > 0 ? (t < kTop ? t : kTop) : 0.0);
@@ -111,10 +112,11 @@ void PhysicsWorld::Impl::BinMovings() {
         ++m;
     };
     // In the last order first (those it binned), then the rest (the wide ones of the last step, or all).
-    for (std::size_t k = 0; k < before; ++k) bin(list[k].index);
+    for (std::size_t k = 0; k < before; ++k) bin(list[k].index, std::true_type{});
     if (before < std::size_t(n))
         for (int i = 0; i < n; ++i)
-            if (of[i] < 0 && (std::find(oversize.begin(), oversize.end(), i) == oversize.end())) bin(i);
+            if (of[i] < 0 && (std::find(oversize.begin(), oversize.end(), i) == oversize.end()))
+                bin(i, std::false_type{});
     binned.resize(m);
     sortedBoxes.resize(m);
     // Sorted by insertion while that takes few moves (the usual step); past them, by a full sort.
