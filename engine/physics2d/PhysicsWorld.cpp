@@ -46,7 +46,13 @@ void PhysicsWorld::Impl::Clear() {
 void PhysicsWorld::Impl::AddToList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
-    if (p.moving) movingsGathered = false;
+    if (p.moving) {
+        movingsGathered = false;
+        if (p.kind == Kind::Circle) {
+            ChangeStamps::Watch(*p.col);  // (see settingsStale)
+            p.settingsStale = true;
+        }
+    }
     p.listPos = int(list.size());
     list.push_back(slot);
     if (!p.moving) {

@@ -97,9 +97,11 @@ struct PhysicsWorld::Impl {
         bool shallow = false;
         const Transform* transform = nullptr;
         const Transform* parent = nullptr;
-        // A moving circle's settings (offset, radius; `trigger` and `group` above) as of the collider's change
-        // stamp `settingsAt` (none at first): while its stamp is that, they are its settings now.
-        std::uint64_t settingsAt = ~std::uint64_t{0};
+        // A moving circle's settings (offset, radius; `trigger` and `group` above), good while `settingsStale` is
+        // false: the collider is watched in the change journal while it moves, and the journal's take sets the
+        // flag for one that was written (as registering and starting to move do), so that the re-read of one whose
+        // settings stand does not read the collider at all.
+        bool settingsStale = true;
         Vector2 offset{};
         float radius = 0;
         GameObject* go = nullptr;
@@ -253,7 +255,14 @@ struct PhysicsWorld::Impl {
     std::vector<const Transform*> walkStack;
     physics_detail::ObjectSlots objectSlots;  // the registered colliders by their object
     std::vector<int> walkSlots, walkFill;
-    void TakeJournal();
+    void TakeJournal() {
+        TakeWrites();
+        MarkWritten();
+    }
+    // The two halves: the take (which marks the written moving circles' settings stale at once), and the marks of
+    // the written static ones.
+    void TakeWrites();
+    void MarkWritten();
 
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
     // the last time (so its body may have changed too).
