@@ -58,8 +58,13 @@ void PhysicsWorld::Impl::MarkSubtreeDirty(const Transform& root) {
     }
 }
 
-void PhysicsWorld::Impl::TakeJournal() {
+void PhysicsWorld::Impl::TakeWrites() {
     ChangeStamps::TakeChanged(changed);
+    for (Component* c : changed)
+        if (auto* col = FastCast<Collider2D>(c); col && IsCollider(*col)) proxies[col->slot_].settingsStale = true;
+}
+
+void PhysicsWorld::Impl::MarkWritten() {
     for (Component* c : changed) {
         if (auto* col = FastCast<Collider2D>(c)) {
             if (IsCollider(*col)) MarkDirty(col->slot_);
@@ -107,11 +112,10 @@ __attribute__((always_inline)) inline bool PhysicsWorld::Impl::RefreshInline(Pro
         last.pose = Pose2D{}.Then(*parent);
     }
     const Pose2D pose = parent ? last.pose.Then(t) : Pose2D{}.Then(t);
-    // The settings are read again only after a write of them (which gives the collider a new stamp): one line
-    // of the collider read where they take two.
-    const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
-    if (const std::uint64_t at = circle.changeStamp(); at != p.settingsAt) {
-        p.settingsAt = at;
+    // The settings are read again only after a write of them (which the journal's take marks).
+    if (p.settingsStale) {
+        const auto& circle = *static_cast<const CircleCollider2D*>(p.col);
+        p.settingsStale = false;
         p.trigger = circle.isTrigger;
         p.group = circle.contactGroup();
         p.offset = {circle.offset.x, circle.offset.y};
@@ -351,8 +355,10 @@ void PhysicsWorld::Impl::UpdateItem(const Proxy& p) {
 }
 
 void PhysicsWorld::Impl::Sync() {
+    // (The re-read of the moving ones writes no component: the take before it holds what one after it would.)
+    TakeWrites();
     SyncMovings();
-    TakeJournal();
+    MarkWritten();
     SyncStatics();
     RebuildStaticsIfDirty();
     shapesAt = ChangeStamps::Now();

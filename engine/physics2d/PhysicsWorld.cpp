@@ -21,6 +21,7 @@ void PhysicsWorld::Impl::Clear() {
     kept.clear();
     freeKept.clear();
     sides.clear();
+    sideCalls.clear();
     freshPlaced = false;
     ChangeStamps::Reset();
     movings.clear();
@@ -46,7 +47,13 @@ void PhysicsWorld::Impl::Clear() {
 void PhysicsWorld::Impl::AddToList(int slot) {
     Proxy& p = proxies[slot];
     auto& list = ListOf(p);
-    if (p.moving) movingsGathered = false;
+    if (p.moving) {
+        movingsGathered = false;
+        if (p.kind == Kind::Circle) {
+            ChangeStamps::Watch(*p.col);  // (see settingsStale)
+            p.settingsStale = true;
+        }
+    }
     p.listPos = int(list.size());
     list.push_back(slot);
     if (!p.moving) {
@@ -178,10 +185,12 @@ void PhysicsWorld::Register(Collider2D& c) {
     p.id = c.GetInstanceID();
     p.serial = w.nextSerial++;
     if (w.sides.size() < w.proxies.size()) w.sides.resize(w.proxies.size());
+    if (w.sideCalls.size() < w.proxies.size()) w.sideCalls.resize(w.proxies.size());
     w.sides[std::size_t(slot)] = {};
     w.sides[std::size_t(slot)].col = &c;
-    w.sides[std::size_t(slot)].serial = p.serial;
-    w.sides[std::size_t(slot)].registered = true;
+    w.sideCalls[std::size_t(slot)] = {};
+    w.sideCalls[std::size_t(slot)].serial = p.serial;
+    w.sideCalls[std::size_t(slot)].registered = true;
     c.slot_ = slot;
     c.epoch_ = w.epoch;
     w.Refresh(p);
@@ -203,7 +212,7 @@ void PhysicsWorld::Unregister(Collider2D& c) {
     p.col = nullptr;
     w.objectSlots.Remove(p.go);
     p.go = nullptr;
-    w.sides[std::size_t(slot)].registered = false;
+    w.sideCalls[std::size_t(slot)].registered = false;
     w.slotContacts[std::size_t(slot)] = 0;
     w.freeProxies.push_back(slot);
     c.slot_ = -1;

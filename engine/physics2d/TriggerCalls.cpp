@@ -191,12 +191,13 @@ template <class StillValid>
     ContactStands stillValid{this, i, ep};
     const std::uint64_t lists = GameObject::ComponentListChanges();
     Side& s = sides[std::size_t(selfSlot)];
-    if (s.callsAt != World::AttachCount()) {
-        s.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
-        s.callsAt = World::AttachCount();
+    SideCalls& sc = sideCalls[std::size_t(selfSlot)];
+    if (sc.callsAt != World::AttachCount()) {
+        sc.calls = static_cast<std::uint8_t>(CallsOf(proxies[std::size_t(selfSlot)]));
+        sc.callsAt = World::AttachCount();
     }
-    if (!(s.calls & WantedBit(call))) {
-        if (!(s.calls & kTriggerCalls)) {
+    if (!(sc.calls & WantedBit(call))) {
+        if (!(sc.calls & kTriggerCalls)) {
             s.callee = nullptr;
             s.calleeAt = lists;
         }
@@ -337,7 +338,7 @@ void PhysicsWorld::Impl::Step(float dt) {
 std::uint8_t PhysicsWorld::Impl::ExitSides(const Contact& c) const {
     std::uint8_t reach = c.entered;
     auto noExit = [&](int slot, std::uint32_t serial) {
-        const Side& s = sides[std::size_t(slot)];
+        const SideCalls& s = sideCalls[std::size_t(slot)];
         return s.serial == serial && s.callsAt == World::AttachCount() && !(s.calls & World::kTriggerExit);
     };
     if ((reach & 1) && noExit(c.slotLo, c.serLo)) reach &= ~1u;

@@ -246,6 +246,41 @@ TEST(PhysicsContacts, AMovingCirclesSettingsWrittenBetweenStepsCountAtTheNext) {
     EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
 }
 
+// The same for writes made inside a call, while the collider is not registered, and while it does not move.
+TEST(PhysicsContacts, AMovingCirclesSettingsWrittenAnywhereCountAtTheNextStep) {
+    PhysicsFixture f;
+    f.Box("cell", {0, 0}, {1, 1}, false);
+    GameObject& troop = f.Troop("troop", {0, 0});
+    auto& circle = troop.GetComponent<CircleCollider2D>().Checked();
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+    troop.GetComponent<Recorder>()->react = [&](const char* what, Collider2D&) {
+        if (std::string(what) == "Stay") circle.offset = {5, 0};
+    };
+    f.Step(2);
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"cell Stay troop", "troop Stay cell", "cell Exit troop", "troop Exit cell"}));
+    troop.GetComponent<Recorder>()->react = nullptr;
+
+    circle.SetEnabled(false);
+    circle.offset = {0, 0};
+    circle.SetEnabled(true);
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+
+    BodyOf(troop).bodyType = RigidbodyType2D::Static;  // no moving side: the contact ends
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Exit troop", "troop Exit cell"}));
+    circle.offset = {5, 0};
+    f.Step();
+    BodyOf(troop).bodyType = RigidbodyType2D::Kinematic;  // moving again, with the offset written meanwhile
+    f.Step();
+    EXPECT_TRUE(TakeJournal().empty());
+    circle.offset = {0, 0};
+    f.Step();
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"cell Enter troop", "troop Enter cell"}));
+}
+
 TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
     PhysicsFixture f;
     // Cells made in this order; the troop overlaps all three, the last reported is the last made.

@@ -97,9 +97,11 @@ struct PhysicsWorld::Impl {
         bool shallow = false;
         const Transform* transform = nullptr;
         const Transform* parent = nullptr;
-        // A moving circle's settings (offset, radius; `trigger` and `group` above) as of the collider's change
-        // stamp `settingsAt` (none at first): while its stamp is that, they are its settings now.
-        std::uint64_t settingsAt = ~std::uint64_t{0};
+        // A moving circle's settings (offset, radius; `trigger` and `group` above), good while `settingsStale` is
+        // false: the collider is watched in the change journal while it moves, and the journal's take sets the
+        // flag for one that was written (as registering and starting to move do), so that the re-read of one whose
+        // settings stand does not read the collider at all.
+        bool settingsStale = true;
         Vector2 offset{};
         float radius = 0;
         GameObject* go = nullptr;
@@ -143,28 +145,33 @@ struct PhysicsWorld::Impl {
         bool dead = false;
     };
     // What the calls read of a slot's collider (its note), side by side by slot and set anew when a collider
-    // takes the slot, so that a call needs neither the proxy nor the object's list:
-    //  - the trigger entry points its object's components may have (CallsOf) as of AttachCount `callsAt`;
-    //  - as of GameObject::ComponentListChanges() `calleeAt`, the component its calls go to directly (see
-    //    DeliverDirect), or null where none of its components has a trigger entry point: while no list anywhere
-    //    changed since, it is still the one DeliverDirect would call, at `calleeIndex` in its object's list of
-    //    `calleeListSize` (and a list without entry points gained none).
-    struct Side {
+    // takes the slot, so that a call needs neither the proxy nor the object's list: as of
+    // GameObject::ComponentListChanges() `calleeAt`, the component its calls go to directly (see DeliverDirect), or
+    // null where none of its components has a trigger entry point: while no list anywhere changed since, it is
+    // still the one DeliverDirect would call, at `calleeIndex` in its object's list of `calleeListSize` (and a list
+    // without entry points gained none). What every stay reads, in half a cache line; the rest in SideCalls.
+    struct alignas(32) Side {
         Collider2D* col = nullptr;
         Component* callee = nullptr;
-        std::uint64_t callsAt = ~std::uint64_t{0};
         std::uint64_t calleeAt = ~std::uint64_t{0};
-        std::uint32_t serial = 0;  // of the collider it was set for
         std::uint32_t calleeListSize = 0;
-        std::uint8_t calls = 0;
         std::uint8_t calleeIndex = 0;
+    };
+    static_assert(sizeof(Side) == 32);
+    // The rest of the note: the trigger entry points its object's components may have (CallsOf) as of AttachCount
+    // `callsAt`, and whom it was set for.
+    struct SideCalls {
+        std::uint64_t callsAt = ~std::uint64_t{0};
+        std::uint32_t serial = 0;  // of the collider it was set for
+        std::uint8_t calls = 0;
         bool registered = false;  // the collider still holds the slot
     };
     std::vector<Side> sides;
+    std::vector<SideCalls> sideCalls;
     // Current, from the side-by-side notes (which an ended contact's exit reads next).
     bool SideCurrent(int slot, std::uint32_t serial) const {
-        return slot >= 0 && std::size_t(slot) < sides.size() && sides[std::size_t(slot)].registered &&
-               sides[std::size_t(slot)].serial == serial;
+        return slot >= 0 && std::size_t(slot) < sideCalls.size() && sideCalls[std::size_t(slot)].registered &&
+               sideCalls[std::size_t(slot)].serial == serial;
     }
     // A contact that begins, with the slot that keeps it (see FindContacts).
     struct Begun {
@@ -253,7 +260,14 @@ struct PhysicsWorld::Impl {
     std::vector<const Transform*> walkStack;
     physics_detail::ObjectSlots objectSlots;  // the registered colliders by their object
     std::vector<int> walkSlots, walkFill;
-    void TakeJournal();
+    void TakeJournal() {
+        TakeWrites();
+        MarkWritten();
+    }
+    // The two halves: the take (which marks the written moving circles' settings stale at once), and the marks of
+    // the written static ones.
+    void TakeWrites();
+    void MarkWritten();
 
     // Remakes the proxy's shape from its transform and settings; true when its chain of parents changed since
     // the last time (so its body may have changed too).

@@ -72,27 +72,32 @@ private:
     std::uint64_t knownDepartures_ = ~std::uint64_t{0};
     std::uint64_t knownLists_ = ~std::uint64_t{0};
     std::array<const engine::Collider2D*, kCachedCells> knownColliders_{};
-    // The move's, in a run of their own.
+    // The move's, in the next line of their own (the flags first, the body's handle last: its pointer is what the
+    // move reads of it).
+    bool canMove = false;
+    bool eyesChosen_ = false;
+    bool isInit = true;
+    bool isMovingToSafePos = false;
 
 public:
     // settings (template)
     float speed = 2;
-    engine::Ref<engine::Rigidbody2D> rb;
 
 private:
     engine::Vector2 direction{0, 0};
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     // The direction the eyes were last chosen for (see UpdateDirectionSprite).
     engine::Vector2 eyesChosenFor_{0, 0};
-    MovementDirections currentDir = MovementDirections::Up;
-    bool canMove = false;
-    bool eyesChosen_ = false;
-    bool isInit = true;
-    bool isMovingToSafePos = false;
     // rb's body, seen registered as of the physics world's Departures() `knownBodyAt_` (null for none): while that
     // stands it is alive, which the move needs to know without a look at it.
     const engine::Rigidbody2D* knownBody_ = nullptr;
     std::uint64_t knownBodyAt_ = ~std::uint64_t{0};
+
+public:
+    engine::Ref<engine::Rigidbody2D> rb;
+
+private:
+    MovementDirections currentDir = MovementDirections::Up;
     bool BodyLives();
 
 private:
