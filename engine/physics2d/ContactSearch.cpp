@@ -71,8 +71,10 @@ void PhysicsWorld::Impl::BinMovings() {
     std::size_t m = 0;
 #if defined(__SSE2__)
     const __m128 laneWidest = _mm_set_ss(widest);
+    const __m128 laneMaxSigns = _mm_setr_ps(0.f, 0.f, -0.f, -0.f);
 #endif
-    auto bin = [&](int i) __attribute__((always_inline)) {
+    // (`listed`: one the last order binned, already marked so.)
+    auto bin = [&](int i, auto listed) __attribute__((always_inline)) {
         const Bounds2D& b = copies[i].box;
 #if defined(__SSE2__)
         // The larger side against the widest, then the centre's row and column, both in lanes.
@@ -83,35 +85,38 @@ void PhysicsWorld::Impl::BinMovings() {
             of[i] = -1;
             return;
         }
-        of[i] = 0;
+        if (!listed) of[i] = 0;
         const __m128d centre = _mm_mul_pd(_mm_add_pd(_mm_cvtps_pd(v), _mm_cvtps_pd(high)), laneHalf);
         const __m128d at =
             _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(centre, laneOrigin), laneInv), _mm_setzero_pd()), laneTop);
         // (Whole in range, so truncation is floor; the column, then the row, is (row << 32) | column.)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&list[m].bucket), _mm_cvttpd_epi32(at));
         list[m].index = i;
+        // KeyOf: the max lanes with their signs flipped (what the negation does, NaN and zero alike).
+        _mm_store_ps(keys[m].v, _mm_xor_ps(v, laneMaxSigns));
 #else
         if (std::max(b.max.x - b.min.x, b.max.y - b.min.y) > widest) {
             oversize.push_back(i);
             of[i] = -1;
             return;
         }
-        of[i] = 0;
+        if (!listed) of[i] = 0;
         auto cell = [&](float a, float z, float origin) {
             const double t = ((double(a) + double(z)) * 0.5 - origin) * inv;
             return std::uint32_t(t > 0 ? (t < kTop ? t : kTop) : 0.0);
         };
         const std::uint32_t col = cell(b.min.x, b.max.x, bucketOriginX), row = cell(b.min.y, b.max.y, bucketOriginY);
         list[m] = {(std::uint64_t{row} << 32) | col, i};
-#endif
         keys[m] = KeyOf(b);
+#endif
         ++m;
     };
     // In the last order first (those it binned), then the rest (the wide ones of the last step, or all).
-    for (std::size_t k = 0; k < before; ++k) bin(list[k].index);
+    for (std::size_t k = 0; k < before; ++k) bin(list[k].index, std::true_type{});
     if (before < std::size_t(n))
         for (int i = 0; i < n; ++i)
-            if (of[i] < 0 && (std::find(oversize.begin(), oversize.end(), i) == oversize.end())) bin(i);
+            if (of[i] < 0 && (std::find(oversize.begin(), oversize.end(), i) == oversize.end()))
+                bin(i, std::false_type{});
     binned.resize(m);
     sortedBoxes.resize(m);
     // Sorted by insertion while that takes few moves (the usual step); past them, by a full sort.
@@ -175,7 +180,14 @@ void PhysicsWorld::Impl::PairMovings(Add&& add) {
         const std::uint64_t bucket = list[k].bucket;
         const std::uint64_t upper = bucket + (std::uint64_t{1} << 32);
         const std::uint64_t upFrom = (bucket & 0xFFFFFFFFu) != 0 ? upper - 1 : upper, upTo = upper + 1;
+#if defined(__SSE__)
+        // The key's halves swapped, every sign flipped (the negations, NaN and zero alike).
+        const __m128 key = _mm_load_ps(keys[k].v);
+        BoxKey query;
+        _mm_store_ps(query.v, _mm_xor_ps(_mm_shuffle_ps(key, key, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set1_ps(-0.f)));
+#else
         const BoxKey query{{-keys[k].v[2], -keys[k].v[3], -keys[k].v[0], -keys[k].v[1]}};
+#endif
         for (std::size_t l = k + 1; l < m && list[l].bucket <= bucket + 1; ++l) {
             near[found] = {std::uint32_t(k), std::uint32_t(l)};
             found += !KeyApart(keys[l], query);
@@ -364,11 +376,11 @@ void PhysicsWorld::Impl::FindContacts() {
                     };
                     for (int y = y0; y <= y1; ++y)
                         for (int k = starts[y * itemsX + x0], e = starts[y * itemsX + x1 + 1]; k < e; ++k) {
+                            // (An entry no longer live has a box apart from all: the moving box is finite.)
                             if (Apart(entryBoxes[k], box)) continue;
                             const StaticItem& it = entries[k];
                             // A collider in several cells: only its entry in the first cell of the range's and its.
                             if (!(it.firstX || it.cellX == x0) || !(it.firstY || y == y0)) continue;
-                            if (!it.live) continue;
                             ++candidates;
                             if (!usual && !trigger && !it.trigger) continue;
                             if (body >= 0 && body == it.body) continue;

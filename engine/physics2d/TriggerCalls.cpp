@@ -218,8 +218,10 @@ template <class StillValid>
         DeliverTo(*self, other, call, stillValid, true, &selfProxy);
 }
 
-// Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep) {
+// Calls for contacts[i] while it lasts; an enter marks the sides it reached. `standing`, when given, is the contact,
+// with no collider left since the search (so that it stands there).
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::size_t i, Call call, unsigned ep,
+                                                                           Contact* standing) {
     // Only a collider's leaving (which counts in `leaves`, and so does a reset) ends a contact, empties the list
     // or makes a slot stop being current, and every contact was current when the step found it: while `leaves`
     // holds, the contact stands where it stood.
@@ -233,9 +235,9 @@ inline __attribute__((always_inline)) void PhysicsWorld::Impl::DeliverPair(std::
         }
         return true;
     };
-    const std::uint64_t leavesBefore = leaves;
-    if (leavesBefore != leavesAtFind && !stands()) return;
-    Contact* c = &contacts[i];
+    const std::uint64_t leavesBefore = standing ? leavesAtFind : leaves;
+    if (!standing && leavesBefore != leavesAtFind && !stands()) return;
+    Contact* c = standing ? standing : &contacts[i];
     auto deliver = [&](auto sideConstant) __attribute__((always_inline)) {
         constexpr int side = decltype(sideConstant)::value;
         if (call == Call::Enter) c->entered |= std::uint8_t(1u << side);
@@ -292,20 +294,24 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (epoch != ep || i >= contacts.size()) break;
         DeliverPair(i, Call::Enter, ep);
     }
-    const Contact* list = contacts.data();  // (where it stays while no collider leaves)
+    Contact* list = contacts.data();  // (where it stays while no collider leaves)
     for (std::size_t i = 0; i < n; ++i) {
-        if (leaves != leavesAtFind) {
-            if (epoch != ep || i >= contacts.size()) break;
-            list = contacts.data();
+        if (leaves == leavesAtFind) {
+            Contact& c = list[i];
+            if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep, &c);
+            continue;
         }
-        const Contact& c = list[i];
-        if (!c.fresh && c.entered == 3) DeliverPair(i, Call::Stay, ep);
+        if (epoch != ep || i >= contacts.size()) break;
+        list = contacts.data();
+        const Contact& now = list[i];
+        if (!now.fresh && now.entered == 3) DeliverPair(i, Call::Stay, ep);
     }
     for (const Contact& c : ended) {
         if (epoch != ep) break;
-        if (!ExitSides(c)) continue;  // (before a look at the proxies)
+        const std::uint8_t reach = ExitSides(c);
+        if (!reach) continue;  // (before a look at the proxies)
         if (!SideCurrent(c.slotLo, c.serLo) || !SideCurrent(c.slotHi, c.serHi)) continue;
-        SendExit(c, sides[std::size_t(c.slotLo)].col, sides[std::size_t(c.slotHi)].col);
+        SendEndedExit(c, reach);
     }
     stepping = false;
     if (epoch != ep) return;
@@ -347,6 +353,47 @@ void PhysicsWorld::Impl::SendExit(const Contact& c, Collider2D* lo, Collider2D* 
     auto valid = [&] { return loLife->alive && hiLife->alive; };
     if (sides & 1) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
     if (sides & 2) Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
+}
+
+// A current side's exit through its note while that is good (see Side): false when it is not (the call then goes
+// the long way). Both colliders are registered, so enabled in active objects, as the call begins.
+template <class StillValid>
+bool PhysicsWorld::Impl::ExitNoted(int slot, Collider2D& other, StillValid& stillValid) {
+    const Side& s = sides[std::size_t(slot)];
+    if (s.calleeAt != GameObject::ComponentListChanges()) return false;
+    Component* c = s.callee;
+    if (!c) return true;  // none of its components has a trigger entry point
+    if (!(World::CallbacksOf(*c) & World::kTriggerExit)) return true;
+    if (!c->HasAwoken() || c->IsBeingDestroyed()) return true;
+    GameObject& go = c->gameObject();
+    const std::size_t at = s.calleeIndex, listSize = s.calleeListSize;
+    const std::uint64_t leavesBefore = leaves;
+    const std::uint64_t listsAt = GameObject::ComponentListChanges();
+    const std::uint64_t attachAt = World::AttachCount();
+    Invoke(*c, other, Call::Exit);
+    if (GameObject::ComponentListChanges() == listsAt) return true;
+    const auto& comps = go.components();
+    if (comps.size() != listSize || at >= comps.size() || comps[at].get() != c) {
+        const Resume r{c, 0, true, leavesBefore};
+        DeliverTo(go, other, Call::Exit, stillValid, true, nullptr, &r);
+    } else if (World::AttachCount() != attachAt) {  // appended and removed: the list is not the recorded one
+        const Resume r{c, at + 1, false, leavesBefore};
+        DeliverTo(go, other, Call::Exit, stillValid, true, nullptr, &r);
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::SendEndedExit(const Contact& c, std::uint8_t reach) {
+    Collider2D* const lo = sides[std::size_t(c.slotLo)].col;
+    Collider2D* const hi = sides[std::size_t(c.slotHi)].col;
+    const LifeToken loLife = lo->life(), hiLife = hi->life();
+    auto valid = [&] { return loLife->alive && hiLife->alive; };
+    const std::uint64_t leavesBefore = leaves;
+    if ((reach & 1) && !ExitNoted(c.slotLo, *hi, valid)) Deliver(lo->gameObject(), *hi, Call::Exit, valid, false);
+    if (!(reach & 2)) return;
+    // The high side's note serves while no collider left since (both then still registered).
+    if (leaves != leavesBefore || !ExitNoted(c.slotHi, *lo, valid))
+        Deliver(hi->gameObject(), *lo, Call::Exit, valid, false);
 }
 
 // Ends every contact of the leaving collider at once, while both colliders are still in memory.

@@ -437,6 +437,35 @@ TEST(PhysicsContacts, ComponentsAddedOrRemovedDuringACallAreHandledOnce) {
     EXPECT_EQ(std::count(j.begin(), j.end(), "troop Stay cell"), 3);
 }
 
+// The exits of contacts that a step ends go to the listeners the calls before found: one that adds a listener
+// during its exit has the newcomer hear the same exit, and one that destroys the other side leaves that side unheard.
+TEST(PhysicsContacts, ExitCallsThatChangeTheListOrDestroyTheOtherSide) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroys the other side" : "adds a listener");
+        PhysicsFixture f;
+        GameObject& cell = f.Box("cell", {0, 0});
+        GameObject& troop = f.Troop("troop", {0, 0});
+        f.Step(2);
+        TakeJournal();
+        GameObject& listener = destroy ? cell : troop;
+        listener.GetComponent<Recorder>()->react = [&, destroy](const char* what, Collider2D&) {
+            if (std::string(what) != "Exit") return;
+            if (destroy)
+                DestroyImmediate(troop);
+            else
+                troop.AddComponent<Recorder>();
+        };
+        const int faults = FaultCount();
+        BodyOf(troop).MovePosition({2, 0});
+        f.Step();
+        const std::vector<std::string> expected =
+            destroy ? std::vector<std::string>{"cell Exit troop"}
+                    : std::vector<std::string>{"cell Exit troop", "troop Exit cell", "troop Exit cell"};
+        EXPECT_EQ(TakeJournal(), expected);
+        EXPECT_EQ(FaultCount(), faults);
+    }
+}
+
 TEST(PhysicsContacts, ReparentingInsideACallbackMovesTheColliderFromTheNextStep) {
     PhysicsFixture f;
     GameObject& far = CreateGameObject("far");

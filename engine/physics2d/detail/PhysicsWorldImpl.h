@@ -617,7 +617,7 @@ struct PhysicsWorld::Impl {
     [[gnu::noinline]] void DeliverNoted(int selfSlot, int otherSlot, Call call, std::size_t i, unsigned ep);
 
     // Calls for contacts[i] while it lasts; an enter marks the sides it reached.
-    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep);
+    __attribute__((always_inline)) void DeliverPair(std::size_t i, Call call, unsigned ep, Contact* standing = nullptr);
 
     void Step(float dt);
 
@@ -625,6 +625,10 @@ struct PhysicsWorld::Impl {
     // points (as the side's note holds them, while no component was attached since) hold no exit.
     std::uint8_t ExitSides(const Contact& c) const;
     void SendExit(const Contact& c, Collider2D* lo, Collider2D* hi);
+    // The exits of a contact the step ended, both sides current, to the sides `reach` holds (ExitSides).
+    void SendEndedExit(const Contact& c, std::uint8_t reach);
+    template <class StillValid>
+    bool ExitNoted(int slot, Collider2D& other, StillValid& stillValid);
 
     // Ends every contact of the leaving collider at once, while both colliders are still in memory.
     void EndContactsOf(int slot, std::uint32_t serial, Collider2D& leaving);
