@@ -115,6 +115,7 @@ public:
     float value() const { return v_; }
 
 private:
+    friend class StampedVector2;  // (writes both coordinates, then stamps once)
     float v_;
     detail::OwnerPlace owner_;
 };
@@ -230,36 +231,12 @@ private:
     }
 };
 
-// One coordinate of a stamped vector: reads as a float, stamps the vector's owner at every write (it keeps the
-// owner's place itself). A copy (`auto y = p.y`) is a plain value.
-template <class Vec>
-class StampedCoord {
-public:
-    StampedCoord(const StampedCoord& o) : v_(o.v_) {}
-    StampedCoord& operator=(const StampedCoord& o) { return *this = o.v_; }
-    StampedCoord& operator=(float v) {
-        v_ = v;
-        owner_.Stamp(this);
-        return *this;
-    }
-    StampedCoord& operator+=(float v) { return *this = v_ + v; }
-    StampedCoord& operator-=(float v) { return *this = v_ - v; }
-    StampedCoord& operator*=(float v) { return *this = v_ * v; }
-    StampedCoord& operator/=(float v) { return *this = v_ / v; }
-    operator float() const { return v_; }  // NOLINT: reads as the value
-
-private:
-    friend Vec;
-    StampedCoord(float v, Component* owner) : v_(v), owner_(this, owner) {}
-    float v_;
-    detail::OwnerPlace owner_;
-};
-
-// A Vector2 of a component's stamped state. It reads as a Vector2; it and its coordinates (`p.x = 1`, `p.y += 2`)
-// stamp the owner at every write. A copy is a plain value that belongs to no component.
+// A Vector2 of a component's stamped state. It reads as a Vector2; it and its coordinates (`p.x = 1`, `p.y += 2`:
+// stamped floats of the same owner) stamp the owner at every write. A copy is a plain value that belongs to no
+// component.
 class StampedVector2 {
 public:
-    explicit StampedVector2(Component* owner, const Vector2& v = {}) : x(v.x, owner), y(v.y, owner) {}
+    explicit StampedVector2(Component* owner, const Vector2& v = {}) : x(owner, v.x), y(owner, v.y) {}
     StampedVector2(const StampedVector2& o) = default;  // (each coordinate's copy is a plain value)
     StampedVector2& operator=(const StampedVector2& o) { return *this = o.value(); }
     StampedVector2& operator=(const Vector2& v) {
@@ -280,7 +257,7 @@ public:
     friend bool operator==(const StampedVector2& a, const Vector2& b) { return a.value() == b; }
     friend bool operator==(const StampedVector2& a, const StampedVector2& b) { return a.value() == b.value(); }
 
-    StampedCoord<StampedVector2> x, y;
+    StampedFloat x, y;
 };
 
 // A float of a component's stamped state that carries no owner pointer: the owner is found from the field's place
