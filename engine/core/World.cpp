@@ -41,7 +41,13 @@ struct State {
     // at the end of the frame is never reached through the list) until the list is compacted.
     std::vector<Component*> live;
     std::size_t liveHoles = 0;
-    std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
+    // The subsets that override those entry points, each with its transform's pose (a component's transform
+    // never changes): the passes fetch it ahead without a look at the component.
+    struct Listed {
+        Component* c;
+        const TransformPose* pose;
+    };
+    std::vector<Listed> updates, fixedUpdates, lateUpdates;
     std::unordered_map<std::type_index, unsigned> masks;
     // masks looked up by the type's type_info object, quicker than by its name; cleared when a mask is set
     std::unordered_map<const std::type_info*, unsigned> masksSeen;
@@ -87,16 +93,30 @@ unsigned MaskOf(const Component& c) {
     return mask;
 }
 
+// How far ahead the update passes fetch what a call reads of its component (its first lines) and its transform.
+constexpr std::size_t kFetchAhead = 8;
+constexpr int kFetchLines = 3;
+
 template <class Fn>
-void ForLive(std::vector<Component*>& live, Fn&& fn) {
+void ForLive(std::vector<State::Listed>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
     // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
     // during a pass; it ends the pass.
+    //
+    // A call reads its component's first lines and its transform's pose, lines that a long list no longer holds
+    // in the nearest caches by the next pass: they are fetched a few components ahead, by addresses the list
+    // holds (no look at the component), so that their misses overlap instead of each call waiting for its own.
     const std::size_t n = live.size();
     const std::uint64_t& resets = S().resets;
     const std::uint64_t pass = resets;
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = live[i];
+        if (i + kFetchAhead < n) {
+            const State::Listed& ahead = live[i + kFetchAhead];
+            const char* first = reinterpret_cast<const char*>(ahead.c);
+            for (int line = 0; line < kFetchLines; ++line) __builtin_prefetch(first + 64 * line);
+            __builtin_prefetch(ahead.pose);
+        }
+        Component* c = live[i].c;
         if (!ComponentAccess::callable(*c)) continue;
         fn(*c);
         if (resets != pass) break;
@@ -141,9 +161,10 @@ void AwakeAndEnable(Component& c) {
         const unsigned mask = MaskOf(c);
         ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
         State& s = S();
-        if (mask & World::kUpdate) s.updates.push_back(&c);
-        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(&c);
-        if (mask & World::kLateUpdate) s.lateUpdates.push_back(&c);
+        const State::Listed listed{&c, &c.transform()};
+        if (mask & World::kUpdate) s.updates.push_back(listed);
+        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(listed);
+        if (mask & World::kLateUpdate) s.lateUpdates.push_back(listed);
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -353,7 +374,7 @@ void Bookkeeping::RunDeferredDestruction() {
     for (auto& t : later) s.destroyObjects.push_back(t);
     if (s.liveDirty) {
         for (auto* list : {&s.updates, &s.fixedUpdates, &s.lateUpdates})
-            std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
+            std::erase_if(*list, [](const State::Listed& l) { return !l.c->IsAlive(); });
         CompactLive();
         std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
         s.liveDirty = false;

@@ -375,7 +375,17 @@ void PhysicsWorld::Impl::PrepareQuery() {
 // --- contacts ---
 
 void PhysicsWorld::Impl::ApplyBodies(float dt) {
+    // Each body costs a line of the body and its transform's pose line, which a board of thousands of bodies no
+    // longer holds in the nearest caches: fetched a few bodies ahead, their misses overlap.
+    constexpr std::size_t kAhead = 6;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAhead < bodies.size()) {
+            const Body& ahead = bodies[i + kAhead];
+            if (ahead.rb) {
+                __builtin_prefetch(&ahead.rb->pendingMove_);
+                __builtin_prefetch(static_cast<const TransformPose*>(ahead.transform));
+            }
+        }
         Body& b = bodies[i];
         if (!b.rb) continue;
         Rigidbody2D& rb = *b.rb;
