@@ -93,9 +93,10 @@ unsigned MaskOf(const Component& c) {
     return mask;
 }
 
-// How far ahead the update passes fetch what a call reads of its component (its first lines) and its transform.
+// How far ahead the update passes fetch what a call reads of its component (its first lines) and its transform,
+// and from how long a list: a shorter one stays in the nearest caches from pass to pass.
 constexpr std::size_t kFetchAhead = 8;
-constexpr int kFetchLines = 3;
+constexpr std::size_t kFetchFrom = 256;
 
 template <class Fn>
 void ForLive(std::vector<State::Listed>& live, Fn&& fn) {
@@ -109,18 +110,25 @@ void ForLive(std::vector<State::Listed>& live, Fn&& fn) {
     const std::size_t n = live.size();
     const std::uint64_t& resets = S().resets;
     const std::uint64_t pass = resets;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kFetchAhead < n) {
+    auto call = [&](std::size_t i) {  // false once a reset ended the pass
+        Component* c = live[i].c;
+        if (!ComponentAccess::callable(*c)) return true;
+        fn(*c);
+        return resets == pass;
+    };
+    std::size_t i = 0;
+    if (n >= kFetchFrom)
+        for (; i + kFetchAhead < n; ++i) {
             const State::Listed& ahead = live[i + kFetchAhead];
             const char* first = reinterpret_cast<const char*>(ahead.c);
-            for (int line = 0; line < kFetchLines; ++line) __builtin_prefetch(first + 64 * line);
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + 64);
+            __builtin_prefetch(first + 128);
             __builtin_prefetch(ahead.pose);
+            if (!call(i)) return;
         }
-        Component* c = live[i].c;
-        if (!ComponentAccess::callable(*c)) continue;
-        fn(*c);
-        if (resets != pass) break;
-    }
+    for (; i < n; ++i)
+        if (!call(i)) return;
 }
 }  // namespace
 

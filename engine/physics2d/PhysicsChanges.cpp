@@ -375,19 +375,8 @@ void PhysicsWorld::Impl::PrepareQuery() {
 // --- contacts ---
 
 void PhysicsWorld::Impl::ApplyBodies(float dt) {
-    // Each body costs a line of the body and its transform's pose line, which a board of thousands of bodies no
-    // longer holds in the nearest caches: fetched a few bodies ahead, their misses overlap.
-    constexpr std::size_t kAhead = 6;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        if (i + kAhead < bodies.size()) {
-            const Body& ahead = bodies[i + kAhead];
-            if (ahead.rb) {
-                __builtin_prefetch(&ahead.rb->pendingMove_);
-                __builtin_prefetch(static_cast<const TransformPose*>(ahead.transform));
-            }
-        }
-        Body& b = bodies[i];
-        if (!b.rb) continue;
+    auto apply = [this, dt](Body& b) {
+        if (!b.rb) return;
         Rigidbody2D& rb = *b.rb;
         if (rb.bodyType != b.type) {
             b.type = rb.bodyType;
@@ -395,7 +384,7 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
         }
         if (b.type == RigidbodyType2D::Static) {
             rb.pendingMove_.reset();
-            continue;
+            return;
         }
         Transform& t = *b.transform;  // (read here, not through the body)
         if (rb.pendingMove_) {
@@ -406,7 +395,23 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
             const Vector3 p = t.position();
             t.SetPosition({p.x + rb.velocity.x * dt, p.y + rb.velocity.y * dt, p.z});
         }
-    }
+    };
+    // Each body costs a line of the body and its transform's pose line, which a world of many bodies no longer
+    // holds in the nearest caches from step to step: there, they are fetched a few bodies ahead, so that their
+    // misses overlap.
+    constexpr std::size_t kAhead = 6;
+    constexpr std::size_t kFetchFrom = 256;
+    std::size_t i = 0;
+    if (bodies.size() >= kFetchFrom)
+        for (; i + kAhead < bodies.size(); ++i) {
+            const Body& ahead = bodies[i + kAhead];
+            if (ahead.rb) {
+                __builtin_prefetch(&ahead.rb->pendingMove_);
+                __builtin_prefetch(static_cast<const TransformPose*>(ahead.transform));
+            }
+            apply(bodies[i]);
+        }
+    for (; i < bodies.size(); ++i) apply(bodies[i]);
 }
 
 }  // namespace engine
