@@ -41,13 +41,7 @@ struct State {
     // at the end of the frame is never reached through the list) until the list is compacted.
     std::vector<Component*> live;
     std::size_t liveHoles = 0;
-    // The subsets that override those entry points, each with its transform's pose (a component's transform
-    // never changes): the passes fetch it ahead without a look at the component.
-    struct Listed {
-        Component* c;
-        const TransformPose* pose;
-    };
-    std::vector<Listed> updates, fixedUpdates, lateUpdates;
+    std::vector<Component*> updates, fixedUpdates, lateUpdates;  // the subsets that override those entry points
     std::unordered_map<std::type_index, unsigned> masks;
     // masks looked up by the type's type_info object, quicker than by its name; cleared when a mask is set
     std::unordered_map<const std::type_info*, unsigned> masksSeen;
@@ -96,22 +90,24 @@ unsigned MaskOf(const Component& c) {
 // How far ahead the update passes fetch what a call reads of its component (its first lines) and its transform,
 // and from how long a list: a shorter one stays in the nearest caches from pass to pass.
 constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kPoseAhead = 4;
 constexpr std::size_t kFetchFrom = 256;
 
 template <class Fn>
-void ForLive(std::vector<State::Listed>& live, Fn&& fn) {
+void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
     // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
     // during a pass; it ends the pass.
     //
     // A call reads its component's first lines and its transform's pose, lines that a long list no longer holds
-    // in the nearest caches by the next pass: they are fetched a few components ahead, by addresses the list
-    // holds (no look at the component), so that their misses overlap instead of each call waiting for its own.
+    // in the nearest caches by the next pass: they are fetched a few components ahead (the transform's once the
+    // component's first line, which holds the pointer to it, has had time to arrive), so that their misses overlap
+    // instead of each call waiting for its own.
     const std::size_t n = live.size();
     const std::uint64_t& resets = S().resets;
     const std::uint64_t pass = resets;
     auto call = [&](std::size_t i) {  // false once a reset ended the pass
-        Component* c = live[i].c;
+        Component* c = live[i];
         if (!ComponentAccess::callable(*c)) return true;
         fn(*c);
         return resets == pass;
@@ -119,12 +115,11 @@ void ForLive(std::vector<State::Listed>& live, Fn&& fn) {
     std::size_t i = 0;
     if (n >= kFetchFrom)
         for (; i + kFetchAhead < n; ++i) {
-            const State::Listed& ahead = live[i + kFetchAhead];
-            const char* first = reinterpret_cast<const char*>(ahead.c);
+            const char* first = reinterpret_cast<const char*>(live[i + kFetchAhead]);
             __builtin_prefetch(first);
             __builtin_prefetch(first + 64);
             __builtin_prefetch(first + 128);
-            __builtin_prefetch(ahead.pose);
+            __builtin_prefetch(static_cast<const TransformPose*>(&live[i + kPoseAhead]->transform()));
             if (!call(i)) return;
         }
     for (; i < n; ++i)
@@ -169,10 +164,9 @@ void AwakeAndEnable(Component& c) {
         const unsigned mask = MaskOf(c);
         ComponentAccess::callbacks(c) = static_cast<unsigned char>(mask);
         State& s = S();
-        const State::Listed listed{&c, &c.transform()};
-        if (mask & World::kUpdate) s.updates.push_back(listed);
-        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(listed);
-        if (mask & World::kLateUpdate) s.lateUpdates.push_back(listed);
+        if (mask & World::kUpdate) s.updates.push_back(&c);
+        if (mask & World::kFixedUpdate) s.fixedUpdates.push_back(&c);
+        if (mask & World::kLateUpdate) s.lateUpdates.push_back(&c);
         Guarded(c, "Awake", [&] { c.Awake(); });
     }
     if (Alive(&c) && c.enabled() && c.gameObject().activeInHierarchy()) {
@@ -382,7 +376,7 @@ void Bookkeeping::RunDeferredDestruction() {
     for (auto& t : later) s.destroyObjects.push_back(t);
     if (s.liveDirty) {
         for (auto* list : {&s.updates, &s.fixedUpdates, &s.lateUpdates})
-            std::erase_if(*list, [](const State::Listed& l) { return !l.c->IsAlive(); });
+            std::erase_if(*list, [](Component* c) { return !c->IsAlive(); });
         CompactLive();
         std::erase_if(s.startQueue, [](Component* c) { return !c->IsAlive(); });
         s.liveDirty = false;

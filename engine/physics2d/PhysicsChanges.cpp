@@ -398,20 +398,22 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
     };
     // Each body costs a line of the body and its transform's pose line, which a world of many bodies no longer
     // holds in the nearest caches from step to step: there, they are fetched a few bodies ahead, so that their
-    // misses overlap.
+    // misses overlap. (Nothing here registers or drops a body: the list stands still.)
     constexpr std::size_t kAhead = 6;
     constexpr std::size_t kFetchFrom = 256;
+    Body* const list = bodies.data();
+    const std::size_t n = bodies.size();
     std::size_t i = 0;
-    if (bodies.size() >= kFetchFrom)
-        for (; i + kAhead < bodies.size(); ++i) {
-            const Body& ahead = bodies[i + kAhead];
+    if (n >= kFetchFrom)
+        for (; i + kAhead < n; ++i) {
+            const Body& ahead = list[i + kAhead];
             if (ahead.rb) {
                 __builtin_prefetch(&ahead.rb->pendingMove_);
                 __builtin_prefetch(static_cast<const TransformPose*>(ahead.transform));
             }
-            apply(bodies[i]);
+            apply(list[i]);
         }
-    for (; i < bodies.size(); ++i) apply(bodies[i]);
+    for (; i < n; ++i) apply(list[i]);
 }
 
 }  // namespace engine
