@@ -437,22 +437,28 @@ void PhysicsWorld::Impl::MergeContacts(std::vector<Contact>& ended) {
     runs.clear();
     const std::size_t n = contacts.size(), nb = begun.size();
     const Contact* const list = contacts.data();
-    // Where each begun one goes among the last step's: before the first with a larger key, found by steps that
-    // double from where the one before went, then by halving (so the looks stay near one another).
+    // Where each begun one goes among the last step's: before the first with a larger key. The list is mostly not at
+    // hand (another pass left little of it near) and each halving waits for the look before it, so the begun ones
+    // are placed a group at a time, their halvings side by side (without branches: each look's place is one of two),
+    // which the memory serves at once.
     begunAt.resize(nb);
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < nb; ++k) {
-        const ContactKey key = Key(begun[k].c);
-        std::size_t to = from;
-        for (std::size_t step = 1; to < n && !(key < Key(list[to])); step *= 2) {
-            from = to + 1;
-            to = from + step;
+    constexpr std::size_t kGroup = 8;
+    for (std::size_t k0 = 0; k0 < nb; k0 += kGroup) {
+        const std::size_t g = std::min(kGroup, nb - k0);
+        ContactKey keys[kGroup];
+        std::size_t base[kGroup];
+        for (std::size_t j = 0; j < g; ++j) {
+            keys[j] = Key(begun[k0 + j].c);
+            base[j] = 0;
         }
-        to = std::min(to, n);
-        from = std::size_t(std::upper_bound(list + from, list + to, key,
-                                            [](const ContactKey& x, const Contact& c) { return x < Key(c); }) -
-                           list);
-        begunAt[k] = from;
+        // The first place with a larger key is within [base, base + len]; len halves each time.
+        for (std::size_t len = n; len > 1;) {
+            const std::size_t half = len / 2;
+            for (std::size_t j = 0; j < g; ++j)
+                base[j] = keys[j] < Key(list[base[j] + half]) ? base[j] : base[j] + half;
+            len -= half;
+        }
+        for (std::size_t j = 0; j < g; ++j) begunAt[k0 + j] = n == 0 ? 0 : base[j] + !(keys[j] < Key(list[base[j]]));
     }
     const std::uint8_t* const seen = found.data();
     std::size_t i = 0, b = 0, goingOn = 0;  // read, begun ones placed, contacts going on so far
