@@ -87,20 +87,43 @@ unsigned MaskOf(const Component& c) {
     return mask;
 }
 
+// How far ahead the update passes fetch what a call reads of its component (its first lines) and its transform,
+// and from how long a list: a shorter one stays in the nearest caches from pass to pass.
+constexpr std::size_t kFetchAhead = 8;
+constexpr std::size_t kPoseAhead = 4;
+constexpr std::size_t kFetchFrom = 256;
+
 template <class Fn>
 void ForLive(std::vector<Component*>& live, Fn&& fn) {
     // Index loop over a growing vector: components created during the pass are appended and skipped
     // (their Start comes first, next frame), and dead ones are skipped. Only a reset shrinks the list
     // during a pass; it ends the pass.
+    //
+    // A call reads its component's first lines and its transform's pose, lines that a long list no longer holds
+    // in the nearest caches by the next pass: they are fetched a few components ahead (the transform's once the
+    // component's first line, which holds the pointer to it, has had time to arrive), so that their misses overlap
+    // instead of each call waiting for its own.
     const std::size_t n = live.size();
     const std::uint64_t& resets = S().resets;
     const std::uint64_t pass = resets;
-    for (std::size_t i = 0; i < n; ++i) {
+    auto call = [&](std::size_t i) {  // false once a reset ended the pass
         Component* c = live[i];
-        if (!ComponentAccess::callable(*c)) continue;
+        if (!ComponentAccess::callable(*c)) return true;
         fn(*c);
-        if (resets != pass) break;
-    }
+        return resets == pass;
+    };
+    std::size_t i = 0;
+    if (n >= kFetchFrom)
+        for (; i + kFetchAhead < n; ++i) {
+            const char* first = reinterpret_cast<const char*>(live[i + kFetchAhead]);
+            __builtin_prefetch(first);
+            __builtin_prefetch(first + 64);
+            __builtin_prefetch(first + 128);
+            __builtin_prefetch(static_cast<const TransformPose*>(&live[i + kPoseAhead]->transform()));
+            if (!call(i)) return;
+        }
+    for (; i < n; ++i)
+        if (!call(i)) return;
 }
 }  // namespace
 

@@ -375,9 +375,8 @@ void PhysicsWorld::Impl::PrepareQuery() {
 // --- contacts ---
 
 void PhysicsWorld::Impl::ApplyBodies(float dt) {
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        Body& b = bodies[i];
-        if (!b.rb) continue;
+    auto apply = [this, dt](Body& b) {
+        if (!b.rb) return;
         Rigidbody2D& rb = *b.rb;
         if (rb.bodyType != b.type) {
             b.type = rb.bodyType;
@@ -385,7 +384,7 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
         }
         if (b.type == RigidbodyType2D::Static) {
             rb.pendingMove_.reset();
-            continue;
+            return;
         }
         Transform& t = *b.transform;  // (read here, not through the body)
         if (rb.pendingMove_) {
@@ -396,7 +395,25 @@ void PhysicsWorld::Impl::ApplyBodies(float dt) {
             const Vector3 p = t.position();
             t.SetPosition({p.x + rb.velocity.x * dt, p.y + rb.velocity.y * dt, p.z});
         }
-    }
+    };
+    // Each body costs a line of the body and its transform's pose line, which a world of many bodies no longer
+    // holds in the nearest caches from step to step: there, they are fetched a few bodies ahead, so that their
+    // misses overlap. (Nothing here registers or drops a body: the list stands still.)
+    constexpr std::size_t kAhead = 6;
+    constexpr std::size_t kFetchFrom = 256;
+    Body* const list = bodies.data();
+    const std::size_t n = bodies.size();
+    std::size_t i = 0;
+    if (n >= kFetchFrom)
+        for (; i + kAhead < n; ++i) {
+            const Body& ahead = list[i + kAhead];
+            if (ahead.rb) {
+                __builtin_prefetch(&ahead.rb->pendingMove_);
+                __builtin_prefetch(static_cast<const TransformPose*>(ahead.transform));
+            }
+            apply(list[i]);
+        }
+    for (; i < n; ++i) apply(list[i]);
 }
 
 }  // namespace engine
