@@ -300,6 +300,42 @@ TEST(PhysicsContacts, DeliveredInColliderIdOrder) {
                                         "c2 Stay troop", "troop Stay c2", "c3 Stay troop", "troop Stay c3"}));
 }
 
+// On a busy board many contacts begin at each step among many that go on: every stay still comes in the order of
+// the two colliders' ids, as each step's new contacts were placed among the old ones.
+TEST(PhysicsContacts, StaysOfABusyBoardComeInColliderIdOrder) {
+    PhysicsFixture f;
+    Random::InitState(5);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) f.Box("c", {x * 1.f, y * 1.f});
+    std::vector<GameObject*> troops;
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    std::vector<Key> stays;
+    for (int i = 0; i < 60; ++i) {
+        GameObject& t = f.Troop("t", {Random::Range(0.f, 9.f), Random::Range(0.f, 9.f)}, Random::Range(0.1f, 0.6f));
+        const std::uint64_t self = t.GetComponent<Collider2D>()->GetInstanceID();
+        t.GetComponent<Recorder>()->react = [&stays, self](const char* what, Collider2D& other) {
+            if (std::string(what) != "Stay") return;
+            const std::uint64_t o = other.GetInstanceID();
+            stays.push_back({std::min(self, o), std::max(self, o)});
+        };
+        troops.push_back(&t);
+    }
+    f.Step();
+    std::size_t heard = 0;
+    for (int step = 0; step < 40; ++step) {
+        for (GameObject* t : troops)
+            BodyOf(*t).MovePosition(t->transform().position() +
+                                    Vector3(Random::Range(-0.3f, 0.3f), Random::Range(-0.3f, 0.3f)));
+        stays.clear();
+        f.Step();
+        // (A contact of two troops is heard by both, one after the other.)
+        EXPECT_TRUE(std::is_sorted(stays.begin(), stays.end())) << "step " << step;
+        heard += stays.size();
+    }
+    EXPECT_GT(heard, 40u * 60u);
+    for (GameObject* t : troops) t->GetComponent<Recorder>()->react = nullptr;
+}
+
 TEST(PhysicsContacts, ExceptionInACallbackIsLoggedAndTheRestGoOn) {
     PhysicsFixture f;
     GameObject& cell = f.Box("cell", {0, 0});
